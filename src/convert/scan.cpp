@@ -1,0 +1,127 @@
+#include "convert/scan.h"
+
+#include <cstdarg>
+#include <filesystem>
+#include <system_error>
+
+#include "convert/chars.h"
+#include "convert/margin.h"
+#include "convert/merge.h"
+#include "convert/pages.h"
+#include "convert/split.h"
+#include "convert/summary.h"
+#include "folio/folio.h"
+
+std::FILE* ifp = nullptr;
+std::FILE* ofp = nullptr;
+
+namespace {
+
+/// Room in a message for its fixed words and a line number, beside one name.
+constexpr size_t kMessageWords = 128;
+
+/// Stream buffers of our own, so that no stream allocates one while a file
+/// is converted, and the output is written in large pieces.
+constexpr size_t kStreamBufferSize = 64 * 1024;
+char inputStreamBuffer[kStreamBufferSize];
+char outputStreamBuffer[kStreamBufferSize];
+
+constexpr char kOutputSuffix[] = "-o.txt";
+
+/// The fatal message field, sized for the current run's names before
+/// converting starts, so that no name is ever cut short.
+std::string msgBuf;
+
+/// The output name of the current run.
+std::string outName;
+
+/// Writes the converted line without its first stripCols bytes.
+void quill_write_line(const ScanState& state) {
+    const int strip = quill_strip_cols();
+    const size_t len = static_cast<size_t>(quill_converted_len() - strip);
+    if (std::fwrite(quill_converted() + strip, 1, len, ofp) != len || std::ferror(ofp)) {
+        std::fclose(ofp);
+        ofp = nullptr;
+        quill_fail("Error writing output - line '%ld' file '%s'",
+                   static_cast<long>(state.lineCount), outName.c_str());
+    }
+}
+
+}  // namespace
+
+std::string quill_output_name(std::string_view inputName) {
+    const size_t slash = inputName.rfind('/');
+    size_t base = slash == std::string_view::npos ? 0 : slash + 1;
+    // Dots that begin the last component are part of its name (".notes").
+    while (base < inputName.size() && inputName[base] == '.') {
+        ++base;
+    }
+    const size_t dot = inputName.find('.', base);
+    std::string name(inputName.substr(0, dot));
+    name += kOutputSuffix;
+    return name;
+}
+
+void quill_prepare_messages(std::string_view inputName, std::string_view outputName) {
+    const size_t longest =
+        inputName.size() > outputName.size() ? inputName.size() : outputName.size();
+    msgBuf.resize(longest + kMessageWords);
+}
+
+void quill_fail(const char* format, ...) {
+    if (msgBuf.empty()) {
+        msgBuf.resize(kMessageWords);
+    }
+    std::va_list args;
+    va_start(args, format);
+    std::vsnprintf(msgBuf.data(), msgBuf.size(), format, args);
+    va_end(args);
+    quill_error_exit(msgBuf.c_str());
+}
+
+void quill_convert_lines(ScanState& state, const char* inputName) {
+    quill_split_reset();
+    while (quill_split_line(state, inputName)) {
+        quill_merge_fragments(state);
+        quill_convert_line(state);  // may close a page
+        quill_check_line(state);
+        quill_count_line(state);
+        quill_write_line(state);
+        quill_carry_move();
+    }
+}
+
+void quill_scan_file(const char* inputName, bool verbose) {
+    outName = quill_output_name(inputName);
+    quill_prepare_messages(inputName, outName);
+
+    // A folder opens for reading on some systems; it is not an input.
+    std::error_code ec;
+    if (std::filesystem::is_directory(inputName, ec)) {
+        quill_fail("Error opening input file '%s'", inputName);
+    }
+    ifp = std::fopen(inputName, "rb");
+    if (ifp == nullptr) {
+        quill_fail("Error opening input file '%s'", inputName);
+    }
+    ofp = std::fopen(outName.c_str(), "wb");
+    if (ofp == nullptr) {
+        quill_fail("Error opening output file '%s'", outName.c_str());
+    }
+    std::setvbuf(ifp, inputStreamBuffer, _IOFBF, kStreamBufferSize);
+    std::setvbuf(ofp, outputStreamBuffer, _IOFBF, kStreamBufferSize);
+
+    ScanState state;
+    quill_convert_lines(state, inputName);
+
+    std::fclose(ifp);
+    ifp = nullptr;
+    // The last buffered bytes are written here: a failure is a failed write.
+    const int closed = std::fclose(ofp);
+    ofp = nullptr;
+    if (closed != 0) {
+        quill_fail("Error writing output - line '%ld' file '%s'",
+                   static_cast<long>(state.lineCount), outName.c_str());
+    }
+    quill_report_file(state, inputName, outName.c_str(), verbose);
+}

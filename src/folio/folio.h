@@ -1,0 +1,29 @@
+// The program's entry: the command line, the usage synopsis and the one way
+// any part of folio ends the process on a fatal error.
+#pragma once
+
+/// Set by option "p": every closed page gets an annotation with its length.
+extern bool plFlag;
+
+/// Prints "quill: MESSAGE" and "quill: Abnormal termination" on standard
+/// output and ends the process with status 1.
+[[noreturn]] void quill_error_exit(const char* message);
+
+/// Prints the usage synopsis on standard output, one line at a time.
+void quill_show_synopsis();
+
+/// What the option scan found: the flags and where the file names begin.
+struct CommandLine {
+    bool pageLengths = false;  ///< option "p"
+    bool verbose = false;      ///< option "v" or "V"
+    int firstName = 1;         ///< index in argv of the first file name
+};
+
+/// Reads the options that precede the file names. Every argument that begins
+/// with "-" is a group of option letters, read one by one; unknown letters are
+/// ignored, so "--" is not special. The first argument without "-" ends the
+/// scan, and from there on every argument is a file name.
+CommandLine folio_scan_options(int argc, const char* const* argv);
+
+/// The whole program: options, then one conversion run per file name.
+int folio_main(int argc, const char* const* argv);

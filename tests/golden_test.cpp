@@ -1,0 +1,61 @@
+// Golden cases: each folder under golden/ holds `args` (one argument a line),
+// `in/` (the files the program starts with), `stdout`, `status`, and `out/`
+// (the files it must add). After the run the folder must hold exactly the
+// inputs, unchanged, and the expected outputs, byte for byte.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "support.h"
+
+namespace {
+
+std::vector<std::string> read_args(const fs::path& file) {
+    std::vector<std::string> args;
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        args.push_back(line);
+    }
+    return args;
+}
+
+class Golden : public testing::TestWithParam<std::string> {};
+
+TEST_P(Golden, MatchesByteForByte) {
+    const fs::path caseDir = fs::path(FOLIO_GOLDEN_DIR) / GetParam();
+    TempDir dir;
+    fs::copy(caseDir / "in", dir.path(), fs::copy_options::recursive);
+    auto expected = folder_contents(caseDir / "in");
+    if (fs::exists(caseDir / "out")) {
+        for (auto& file : folder_contents(caseDir / "out")) {
+            expected.push_back(file);
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+
+    const Process p = run_folio(dir.path(), read_args(caseDir / "args"));
+    EXPECT_EQ(p.out, read_file(caseDir / "stdout"));
+    EXPECT_EQ(std::to_string(p.status) + "\n", read_file(caseDir / "status"));
+    EXPECT_EQ(folder_contents(dir.path()), expected);
+}
+
+std::vector<std::string> golden_cases() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(FOLIO_GOLDEN_DIR)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Golden, testing::ValuesIn(golden_cases()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             for (char& c : name) {
+                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                             }
+                             return name;
+                         });
+
+}  // namespace

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "support.h"
+
+namespace {
+
+constexpr char kIntrusion[] = "#@# next line has nonblanks in left margin in column: ";
+constexpr char kTooWide[] = "#@# next line is > 72 characters: ";
+
+struct MarginCase {
+    const char* why;
+    std::string in;
+    std::string out;
+    int margin;
+    int intrusions;
+};
+
+TEST(MarginCheck, LearnsRemovesAndChecksTheMargin) {
+    const std::string title = "       Title\n";
+    const MarginCase cases[] = {
+        {"text lines lose the margin", title + "       text\n", "Title\ntext\n", 7, 0},
+        {"line numbers go with it", title + "  12   text\n", "Title\ntext\n", 7, 0},
+        {"letters in the margin", title + "   ab  text\n",
+         "Title\n" + std::string(kIntrusion) + "5\n   ab  text\n", 7, 1},
+        {"a line shorter than the margin", title + "   \n 12\n", "Title\n\n\n", 7, 0},
+        {"a short line with text", title + " ab\n",
+         "Title\n" + std::string(kIntrusion) + "3\n ab\n", 7, 1},
+        {"blank lines teach nothing", "\n   \n 1 \n" + title, "\n   \n 1 \nTitle\n", 7, 0},
+        {"digits are margin bytes", "123 abc\n", "abc\n", 4, 0},
+        {"text in column 0 removes nothing", "Title\n   x\n", "Title\n   x\n", 0, 0},
+        {"an escape in column 0 is text", "\tx\n  y\n", "#@09#x\n  y\n", 0, 0},
+        {"a page-start line keeps its margin", title + "       a\f\n        Title\n",
+         "Title\na \n\f        Title\n", 7, 0},
+        {"a leading form feed leaves its blank", title + "\f        Title\n",
+         "Title\n\f         Title\n", 7, 0},
+        {"the form feed and its blank count in a learnt margin",
+         "\f       Title\n       text\n",
+         "\f        Title\n" + std::string(kIntrusion) + "9\n       text\n", 9, 1},
+        {"the intrusion nearest the text is reported", "    x\nab  y\n",
+         "x\n" + std::string(kIntrusion) + "2\nab  y\n", 4, 1},
+    };
+    for (const MarginCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        const Conversion r = convert(c.in);
+        EXPECT_EQ(r.output, c.out);
+        EXPECT_EQ(r.state.leftMargin, c.margin);
+        EXPECT_EQ(r.state.marginErrorCount, c.intrusions);
+    }
+}
+
+struct WidthCase {
+    const char* why;
+    std::string in;
+    std::string out;
+    int longest;
+    int longestCount;
+    int tooWide;
+};
+
+TEST(WidthCheck, MeasuresTheLineAsItIsWritten) {
+    const std::string margin(7, ' ');
+    const std::string w72(72, 'w');
+    const std::string w73(73, 'w');
+    const std::string text70(70, 't');
+    const WidthCase cases[] = {
+        {"72 columns after removal", margin + w72 + "\n", w72 + "\n", 72, 1, 0},
+        {"73 columns after removal", margin + w73 + "\n",
+         std::string(kTooWide) + "73\n" + w73 + "\n", 73, 1, 1},
+        {"trailing blanks count", margin + "x\n" + std::string(80, ' ') + "\n",
+         "x\n" + std::string(kTooWide) + "73\n" + std::string(73, ' ') + "\n", 73, 1, 1},
+        {"an escape is five columns", "\t" + text70 + "\n",
+         std::string(kTooWide) + "75\n#@09#" + text70 + "\n", 75, 1, 1},
+        {"a line with letters in the margin is measured whole",
+         margin + "x\n" + "ab     " + std::string(66, 'x') + "\n",
+         "x\n" + std::string(kIntrusion) + "2\n" + std::string(kTooWide) + "73\nab     " +
+             std::string(66, 'x') + "\n",
+         73, 1, 1},
+        {"empty lines only", "\n\n\n", "\n\n\n", 0, 3, 0},
+        {"ties are counted", "ab\ncd\ne\n", "ab\ncd\ne\n", 2, 2, 0},
+    };
+    for (const WidthCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        const Conversion r = convert(c.in);
+        EXPECT_EQ(r.output, c.out);
+        EXPECT_EQ(r.state.longestLine, c.longest);
+        EXPECT_EQ(r.state.longestLineCount, c.longestCount);
+        EXPECT_EQ(r.state.longLineCount, c.tooWide);
+    }
+}
+
+}  // namespace

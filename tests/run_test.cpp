@@ -1,0 +1,200 @@
+// The program end to end: its command line, the files it leaves, and how it
+// ends.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "support.h"
+
+namespace {
+
+const std::string kAbnormal = "quill: Abnormal termination\n";
+
+const std::string kSynopsis =
+    "usage: folio [-v] filename ...\n"
+    "\n"
+    "                   filename ::= < file_root.file_ext >\n"
+    "              -v   Verbose log output mode\n"
+    "              -p   Write number of lines on each output page\n"
+    "\n"
+    "       Converts contents of each specified file to ietf \n"
+    "         format, converts characters, removes 1st 7 columns,\n"
+    "         merges overstrike lines. \n"
+    "       Writes converted file to file name with '-o' suffix  \n"
+    "         e.g. if filename is 'foo.txt', output is 'foo-o.txt\n"
+    "       Writes to stdout conversion information plus either  \n"
+    "          'NO ERRORS' or 'ERRORS' with information.         \n"
+    "       All errors are marked in the output with '#@'.       \n"
+    "       Errors checked for:  illegal characters,             \n"
+    "           lines > 72 columns, pages > 58 lines,\n"
+    "           nonblanks except line numbers in first n columns, \n"
+    "           where n is determined on the first nonempty line. \n"
+    "\n"
+    "Ex:    folio myfile.txt\n"
+    "\n";
+
+/// The summary of a file of one line "a".
+std::string one_line_summary(const std::string& in, const std::string& out) {
+    return "\nInput file:      " + in + "\nOutput file:     " + out +
+           "\nCols removed:    0\n"
+           "Total lines:     1\n"
+           "Longest line:    1 columns on 1 lines\n"
+           "Total pages:     0\n"
+           "Longest page:    0 lines on 0 pages\n"
+           "\nNO ERRORS\n\n";
+}
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+TEST(OutputName, IsDerivedInTheLastPathComponent) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"myfile.txt", "myfile-o.txt"},
+        {"foo", "foo-o.txt"},
+        {"a.b.c", "a-o.txt"},
+        {"./doc.txt", "./doc-o.txt"},
+        {"docs.old/notes.txt", "docs.old/notes-o.txt"},
+        {"docs.old/notes", "docs.old/notes-o.txt"},
+        {"../up/a.txt", "../up/a-o.txt"},
+        {".notes.txt", ".notes-o.txt"},
+        {"/abs/x.y/..rc", "/abs/x.y/..rc-o.txt"},
+        {"-v", "-v-o.txt"},
+    };
+    for (const auto& [in, out] : cases) {
+        EXPECT_EQ(quill_output_name(in), out) << in;
+    }
+}
+
+TEST(CommandLine, PrintsTheSynopsisWhenNoFileIsNamed) {
+    const std::vector<std::vector<std::string>> calls = {{}, {"-v"}, {"-p", "-"}, {"-pVx"}};
+    for (const auto& args : calls) {
+        TempDir dir;
+        const Process p = run_folio(dir.path(), args);
+        EXPECT_EQ(p.status, 0);
+        EXPECT_EQ(p.out, kSynopsis);
+        EXPECT_TRUE(folder_contents(dir.path()).empty());
+    }
+}
+
+TEST(CommandLine, StopsAtAnEmptyNameAfterConvertingWhatCameBefore) {
+    TempDir dir;
+    write_file(dir.path() / "a.txt", "a\n");
+    write_file(dir.path() / "c.txt", "c\n");
+    const Process p = run_folio(dir.path(), {"a.txt", "", "c.txt"});
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.out, one_line_summary("a.txt", "a-o.txt") +
+                         "quill: Missing iuput filename\n" + kAbnormal);
+    EXPECT_EQ(folder_contents(dir.path()),
+              (Files{{"a-o.txt", "a\n"}, {"a.txt", "a\n"}, {"c.txt", "c\n"}}));
+}
+
+TEST(CommandLine, TakesEveryArgumentAfterTheFirstNameAsAName) {
+    TempDir dir;
+    write_file(dir.path() / "a.txt", "a\n");
+    write_file(dir.path() / "-v", "a\n");
+    const Process p = run_folio(dir.path(), {"-x", "a.txt", "-v"});
+    EXPECT_EQ(p.status, 0);
+    EXPECT_EQ(p.out, one_line_summary("a.txt", "a-o.txt") + one_line_summary("-v", "-v-o.txt"));
+    EXPECT_EQ(read_file(dir.path() / "-v-o.txt"), "a\n");
+}
+
+TEST(Run, WritesTheOutputBesideItsInput) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "docs.old");
+    write_file(dir.path() / "doc.txt", "a\n");
+    write_file(dir.path() / "docs.old" / "notes.txt", "a\n");
+    const Process p = run_folio(dir.path(), {"./doc.txt", "docs.old/notes.txt"});
+    EXPECT_EQ(p.status, 0);
+    EXPECT_EQ(p.out, one_line_summary("./doc.txt", "./doc-o.txt") +
+                         one_line_summary("docs.old/notes.txt", "docs.old/notes-o.txt"));
+    EXPECT_EQ(folder_contents(dir.path()), (Files{{"doc-o.txt", "a\n"},
+                                                  {"doc.txt", "a\n"},
+                                                  {"docs.old/", ""},
+                                                  {"docs.old/notes-o.txt", "a\n"},
+                                                  {"docs.old/notes.txt", "a\n"}}));
+}
+
+// Names far longer than any fixed field are converted and reported whole.
+TEST(Run, ReportsLongNamesWhole) {
+    TempDir dir;
+    const std::string folder(200, 'd');
+    const std::string name = folder + "/" + std::string(200, 'n') + " with blanks.txt";
+    const std::string outName = folder + "/" + std::string(200, 'n') + " with blanks-o.txt";
+    fs::create_directories(dir.path() / folder);
+    write_file(dir.path() / name, "a\n");
+    Process p = run_folio(dir.path(), {name});
+    EXPECT_EQ(p.status, 0);
+    EXPECT_EQ(p.out, one_line_summary(name, outName));
+
+    const std::string missing = folder + "/" + std::string(240, 'm') + ".txt";
+    p = run_folio(dir.path(), {missing});
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.out, "quill: Error opening input file '" + missing + "'\n" + kAbnormal);
+}
+
+TEST(Run, LeavesNoOutputForAnInputItCannotOpen) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "folder.txt");
+    write_file(dir.path() / "later.txt", "a\n");
+    for (const std::string name : {"missing.txt", "folder.txt"}) {
+        SCOPED_TRACE(name);
+        const Process p = run_folio(dir.path(), {name, "later.txt"});
+        EXPECT_EQ(p.status, 1);
+        EXPECT_EQ(p.out, "quill: Error opening input file '" + name + "'\n" + kAbnormal);
+        EXPECT_EQ(folder_contents(dir.path()), (Files{{"folder.txt/", ""}, {"later.txt", "a\n"}}));
+    }
+}
+
+TEST(Run, FailsWhenTheOutputCannotBeOpened) {
+    TempDir dir;
+    write_file(dir.path() / "a.txt", "a\n");
+    fs::create_directory(dir.path() / "a-o.txt");
+    const Process p = run_folio(dir.path(), {"a.txt"});
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.out, "quill: Error opening output file 'a-o.txt'\n" + kAbnormal);
+}
+
+// The 50th CR of a raw line is fatal the moment it is read; the lines before
+// it stay in the output.
+TEST(Run, EndsAtTheFiftiethCarriageReturn) {
+    const std::string crs50 = repeat("x\r", 50);
+    const std::string inputs[] = {crs50 + "x\nnever\n", crs50, crs50 + "\n"};
+    for (const std::string& tail : inputs) {
+        TempDir dir;
+        write_file(dir.path() / "cr.txt", "       keep\n" + tail);
+        const Process p = run_folio(dir.path(), {"cr.txt"});
+        EXPECT_EQ(p.status, 1);
+        EXPECT_EQ(p.out, "quill: Error too many fragments - line '2' in 'cr.txt'\n" + kAbnormal);
+        EXPECT_EQ(read_file(dir.path() / "cr-o.txt"), "keep\n");
+    }
+}
+
+// Reading the process's own memory at offset 0 fails with an I/O error.
+TEST(Run, FailsOnAReadErrorAndKeepsWhatWasWritten) {
+    TempDir dir;
+    fs::create_symlink("/proc/self/mem", dir.path() / "mem.txt");
+    const Process p = run_folio(dir.path(), {"mem.txt"});
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.out, "quill: Error reading input file 'mem.txt'\n" + kAbnormal);
+    EXPECT_EQ(read_file(dir.path() / "mem-o.txt"), "");
+}
+
+TEST(Run, FailsWhenTheOutputCannotBeWritten) {
+    TempDir dir;
+    // Small enough to stay in the stream buffer until the output is closed.
+    write_file(dir.path() / "small.txt", "a\nb\n");
+    fs::create_symlink("/dev/full", dir.path() / "small-o.txt");
+    Process p = run_folio(dir.path(), {"small.txt"});
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.out, "quill: Error writing output - line '2' file 'small-o.txt'\n" + kAbnormal);
+
+    const std::string big = repeat("a line of the document\n", 100000);
+    write_file(dir.path() / "big.txt", big);
+    fs::create_symlink("/dev/full", dir.path() / "big-o.txt");
+    p = run_folio(dir.path(), {"big.txt"});
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.out.rfind("quill: Error writing output - line '", 0), 0u) << p.out;
+    EXPECT_NE(p.out.find("' file 'big-o.txt'\n" + kAbnormal), std::string::npos) << p.out;
+    EXPECT_EQ(p.out.find("Input file:"), std::string::npos);
+    EXPECT_EQ(read_file(dir.path() / "big.txt"), big);
+}
+
+}  // namespace

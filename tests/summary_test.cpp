@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "convert/summary.h"
+#include "support.h"
+
+namespace {
+
+std::string report(const ScanState& s, bool verbose = false) {
+    std::fflush(stdout);
+    testing::internal::CaptureStdout();
+    quill_report_file(s, "in.txt", "in-o.txt", verbose);
+    std::fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
+
+constexpr char kNames[] = "\nInput file:      in.txt\nOutput file:     in-o.txt\n";
+
+TEST(Summary, ReportsAnEmptyInput) {
+    EXPECT_EQ(report(ScanState{}, true), std::string(kNames) +
+                                             "Cols removed:   -1\n"
+                                             "Total lines:     0\n"
+                                             "Longest line:    0 columns on 0 lines\n"
+                                             "Total pages:     0\n"
+                                             "Longest page:    0 lines on 0 pages\n"
+                                             "\nNO ERRORS\n\n"
+                                             "\nFormfeeds=0\n"
+                                             "Max_Raw_Len=0\n"
+                                             "Max_Fragment_Len=-7\n"
+                                             "Max_Fragments=0\n");
+}
+
+TEST(Summary, PadsToFourColumnsAndPrintsWideNumbersWhole) {
+    ScanState s;
+    s.leftMargin = 7;
+    s.lineCount = 123456;
+    s.longestLine = 10241;
+    s.longestLineCount = 3;
+    s.formfeedCount = 12;
+    s.maxFragmentLen = 5;
+    s.maxRawLen = 2048;
+    s.maxFragments = 50;
+    const std::string printed = report(s, true);
+    EXPECT_NE(printed.find("Cols removed:    7\n"), std::string::npos);
+    EXPECT_NE(printed.find("Total lines:  123456\n"), std::string::npos);
+    EXPECT_NE(printed.find("Longest line: 10241 columns on 3 lines\n"), std::string::npos);
+    EXPECT_NE(printed.find("Total pages:    12\n"), std::string::npos);
+    EXPECT_NE(printed.find("\nFormfeeds=12\nMax_Raw_Len=2048\nMax_Fragment_Len=-2\n"
+                           "Max_Fragments=50\n"),
+              std::string::npos);
+}
+
+TEST(Summary, ListsOtherPagesFromTheLongestDown) {
+    ScanState s;
+    s.pageLengthCounts[55] = 2;
+    s.pageLengthCounts[58] = 1;
+    s.pageLengthCounts[40] = 1;
+    s.longestPage = 58;
+    s.longestPageCount = 1;
+    EXPECT_NE(report(s).find("Longest page:   58 lines on 1 pages\n"
+                             "Other pages:    55 lines on 2 pages\n"
+                             "Other pages:    40 lines on 1 pages\n"
+                             "\nNO ERRORS\n"),
+              std::string::npos);
+}
+
+TEST(Summary, StartsOtherPagesAt99AfterAVeryLongPage) {
+    ScanState s;
+    s.pageLengthCounts[99] = 1;
+    s.pageLengthCounts[3] = 2;
+    s.longestPage = 150;
+    s.longestPageCount = 1;
+    s.longPageCount = 2;
+    EXPECT_NE(report(s).find("Longest page:  150 lines on 1 pages\n"
+                             "Other pages:    99 lines on 1 pages\n"
+                             "Other pages:     3 lines on 2 pages\n"),
+              std::string::npos);
+}
+
+TEST(Summary, CountsOnlyTheKindsOfErrorThatOccurred) {
+    ScanState one;
+    one.badCharCount = 1;
+    const std::string printed = report(one);
+    EXPECT_NE(printed.find("\n\n*** ERRORS *** (search for '#@' in output file)\n"
+                           "Number of bad characters: 1\n\n"),
+              std::string::npos);
+    EXPECT_EQ(printed.find("Number of lines"), std::string::npos);
+    EXPECT_EQ(printed.find("NO ERRORS"), std::string::npos);
+
+    ScanState all;
+    all.leftMargin = 7;
+    all.badCharCount = 4;
+    all.longLineCount = 3;
+    all.longPageCount = 2;
+    all.marginErrorCount = 1;
+    EXPECT_NE(report(all).find("*** ERRORS *** (search for '#@' in output file)\n"
+                               "Number of bad characters: 4\n"
+                               "Number of lines > 72 columns: 3\n"
+                               "Number of pages > 58 lines: 2\n"
+                               "Number of lines with nonblanks in 1st 7 columns: 1\n\n"),
+              std::string::npos);
+}
+
+}  // namespace

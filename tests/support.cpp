@@ -1,0 +1,146 @@
+#include "support.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "folio/folio.h"
+
+std::FILE* stream_of(std::string_view bytes) {
+    std::FILE* f = std::tmpfile();
+    if (f == nullptr) {
+        ADD_FAILURE() << "no temporary file";
+        std::abort();
+    }
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::rewind(f);
+    return f;
+}
+
+std::string read_all(std::FILE* stream) {
+    std::fflush(stream);
+    std::rewind(stream);
+    std::string bytes;
+    char chunk[4096];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, stream)) > 0) {
+        bytes.append(chunk, got);
+    }
+    return bytes;
+}
+
+Conversion convert(std::string_view input, bool pageLengths) {
+    Conversion c;
+    plFlag = pageLengths;
+    ifp = stream_of(input);
+    ofp = std::tmpfile();
+    std::fflush(stdout);
+    testing::internal::CaptureStdout();
+    quill_convert_lines(c.state, "in.txt");
+    std::fflush(stdout);
+    c.printed = testing::internal::GetCapturedStdout();
+    c.output = read_all(ofp);
+    std::fclose(ifp);
+    std::fclose(ofp);
+    ifp = ofp = nullptr;
+    plFlag = false;
+    return c;
+}
+
+std::string repeat(std::string_view unit, size_t count) {
+    std::string s;
+    s.reserve(unit.size() * count);
+    for (size_t i = 0; i < count; ++i) {
+        s += unit;
+    }
+    return s;
+}
+
+TempDir::TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "folio-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        ADD_FAILURE() << "no temporary folder";
+        std::abort();
+    }
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+std::string read_file(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void write_file(const fs::path& file, std::string_view bytes) {
+    std::ofstream out(file, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::pair<std::string, std::string>> folder_contents(const fs::path& dir) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        const std::string name = fs::relative(entry.path(), dir).generic_string();
+        if (entry.is_directory()) {
+            files.emplace_back(name + "/", "");
+        } else {
+            files.emplace_back(name, read_file(entry.path()));
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+Process run_folio(const fs::path& dir, const std::vector<std::string>& args) {
+    Process p;
+    int outPipe[2];
+    if (pipe(outPipe) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return p;
+    }
+    std::FILE* errFile = std::tmpfile();
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(FOLIO_BINARY));
+    for (const std::string& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) {
+            _exit(127);
+        }
+        dup2(outPipe[1], STDOUT_FILENO);
+        dup2(fileno(errFile), STDERR_FILENO);
+        close(outPipe[0]);
+        close(outPipe[1]);
+        execv(FOLIO_BINARY, argv.data());
+        _exit(127);
+    }
+    close(outPipe[1]);
+    char chunk[4096];
+    ssize_t got;
+    while ((got = read(outPipe[0], chunk, sizeof chunk)) > 0) {
+        p.out.append(chunk, static_cast<size_t>(got));
+    }
+    close(outPipe[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    p.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    p.err = read_all(errFile);
+    std::fclose(errFile);
+    return p;
+}

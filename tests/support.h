@@ -1,0 +1,62 @@
+// Helpers shared by the tests: byte streams, whole-pipeline runs, scratch
+// folders and runs of the real program.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/scan.h"
+
+namespace fs = std::filesystem;
+using namespace std::string_view_literals;
+
+/// A temporary stream holding `bytes`, positioned at its start.
+std::FILE* stream_of(std::string_view bytes);
+
+/// Everything from the start of `stream` to its end.
+std::string read_all(std::FILE* stream);
+
+/// What one pass of the pipeline over an input leaves behind.
+struct Conversion {
+    std::string output;   ///< the converted file
+    std::string printed;  ///< what went to standard output
+    ScanState state;
+};
+
+/// Converts `input` as the file "in.txt", without the summary.
+Conversion convert(std::string_view input, bool pageLengths = false);
+
+/// `count` copies of `unit`.
+std::string repeat(std::string_view unit, size_t count);
+
+/// A scratch folder for one test, removed with it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::string read_file(const fs::path& file);
+void write_file(const fs::path& file, std::string_view bytes);
+
+/// The files of a folder, name to content (sub-folders listed with "/").
+std::vector<std::pair<std::string, std::string>> folder_contents(const fs::path& dir);
+
+/// One run of the folio program.
+struct Process {
+    int status = -1;      ///< exit status, or -1 if it did not exit
+    std::string out;      ///< standard output
+    std::string err;      ///< standard error
+};
+
+/// Runs folio with `args` in folder `dir`.
+Process run_folio(const fs::path& dir, const std::vector<std::string>& args);
