@@ -1,9 +1,12 @@
-// Golden cases: each folder under golden/ holds `args` (one argument a line),
-// `in/` (the files the program starts with), `stdout`, `status`, and `out/`
-// (the files it must add). After the run the folder must hold exactly the
-// inputs, unchanged, and the expected outputs, byte for byte.
+// Golden cases: each folder under golden/ holds `args` (one argument a line,
+// an empty line being an empty argument), `in/` (the files the program starts
+// with, if any), `stdout`, `status`, and `out/` (the files it must add, if
+// any). After the run the folder must hold exactly the inputs, unchanged, and
+// the expected outputs, byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 
 #include "support.h"
@@ -25,8 +28,11 @@ class Golden : public testing::TestWithParam<std::string> {};
 TEST_P(Golden, MatchesByteForByte) {
     const fs::path caseDir = fs::path(FOLIO_GOLDEN_DIR) / GetParam();
     TempDir dir;
-    fs::copy(caseDir / "in", dir.path(), fs::copy_options::recursive);
-    auto expected = folder_contents(caseDir / "in");
+    std::vector<std::pair<std::string, std::string>> expected;
+    if (fs::exists(caseDir / "in")) {
+        fs::copy(caseDir / "in", dir.path(), fs::copy_options::recursive);
+        expected = folder_contents(caseDir / "in");
+    }
     if (fs::exists(caseDir / "out")) {
         for (auto& file : folder_contents(caseDir / "out")) {
             expected.push_back(file);
@@ -53,9 +59,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, Golden, testing::ValuesIn(golden_cases()),
                          [](const testing::TestParamInfo<std::string>& info) {
                              std::string name = info.param;
                              for (char& c : name) {
-                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                              }
                              return name;
                          });
+
+// The sample case converts the sample that the README shows.
+TEST(GoldenSample, IsTheBundledExample) {
+    EXPECT_EQ(read_file(fs::path(FOLIO_GOLDEN_DIR) / "sample" / "in" / "sample.txt"),
+              read_file(FOLIO_SAMPLE));
+}
 
 }  // namespace

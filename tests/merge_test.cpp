@@ -1,6 +1,7 @@
+#include "convert/merge.h"
+
 #include <gtest/gtest.h>
 
-#include "convert/merge.h"
 #include "convert/split.h"
 #include "support.h"
 
@@ -55,13 +56,15 @@ TEST(OverstrikeMerge, PutsOnePageBreakAtTheStartOfALine) {
     const MergeCase cases[] = {
         {"a form feed line", "\f\n", {"\f \n"}},
         {"a leading form feed keeps its blank", "\fTitle\n", {"\f Title\n"}},
-        {"a trailing form feed breaks before the next line", "text\f\nnext\n",
+        {"a trailing form feed breaks before the next line",
+         "text\f\nnext\n",
          {"text \n", "\fnext\n"}},
-        {"a line with its own break drops the one it asks for", "\fA\fB\nC\n",
-         {"\f A B\n", "C\n"}},
-        {"only every other line of trailing form feeds", "A\f\nB\f\nC\f\nD\n",
+        {"a line with its own break drops the one it asks for", "\fA\fB\nC\n", {"\f A B\n", "C\n"}},
+        {"only every other line of trailing form feeds",
+         "A\f\nB\f\nC\f\nD\n",
          {"A \n", "\fB \n", "C \n", "\fD\n"}},
-        {"a pending break and a leading form feed give one break", "a\f\n\fb\nc\n",
+        {"a pending break and a leading form feed give one break",
+         "a\f\n\fb\nc\n",
          {"a \n", "\f b\n", "c\n"}},
         {"a form feed in the last line breaks nothing", "a\nb\f", {"a\n", "b \n"}},
         {"overstruck text on a new page", "x\f\n___\rabc\n", {"x \n", "\fabc\n"}},
@@ -74,8 +77,7 @@ TEST(OverstrikeMerge, PutsOnePageBreakAtTheStartOfALine) {
 
 TEST(OverstrikeMerge, HoldsTheWidestLine) {
     const std::string full(kRawWindow, 'w');
-    EXPECT_EQ(images("\f\n" + full + "\n"),
-              (std::vector<std::string>{"\f \n", full + "\n", "\n"}));
+    EXPECT_EQ(images("\f\n" + full + "\n"), (std::vector<std::string>{"\f \n", full + "\n", "\n"}));
     const std::string pageStart = "\f" + full + "\n";
     EXPECT_EQ(images("a\f\n" + full + "\n").at(1), pageStart);
 }

@@ -51,8 +51,7 @@ TEST(PageAccounting, NeverClosesTheLastPage) {
 
 TEST(PageAccounting, CountsAPageBreakLineOnItsOwnPage) {
     const Conversion r = convert("a\n\f\n\f\n", true);
-    EXPECT_EQ(r.output,
-              "a\n#@# this page has 1 lines\n\f \n#@# this page has 1 lines\n\f \n");
+    EXPECT_EQ(r.output, "a\n#@# this page has 1 lines\n\f \n#@# this page has 1 lines\n\f \n");
     EXPECT_EQ(r.state.longestPage, 1);
     EXPECT_EQ(r.state.longestPageCount, 2);
     EXPECT_EQ(r.state.formfeedCount, 2);

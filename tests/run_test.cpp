@@ -80,8 +80,8 @@ TEST(CommandLine, StopsAtAnEmptyNameAfterConvertingWhatCameBefore) {
     write_file(dir.path() / "c.txt", "c\n");
     const Process p = run_folio(dir.path(), {"a.txt", "", "c.txt"});
     EXPECT_EQ(p.status, 1);
-    EXPECT_EQ(p.out, one_line_summary("a.txt", "a-o.txt") +
-                         "quill: Missing iuput filename\n" + kAbnormal);
+    EXPECT_EQ(p.out,
+              one_line_summary("a.txt", "a-o.txt") + "quill: Missing iuput filename\n" + kAbnormal);
     EXPECT_EQ(folder_contents(dir.path()),
               (Files{{"a-o.txt", "a\n"}, {"a.txt", "a\n"}, {"c.txt", "c\n"}}));
 }

@@ -1,6 +1,7 @@
+#include "convert/split.h"
+
 #include <gtest/gtest.h>
 
-#include "convert/split.h"
 #include "support.h"
 
 namespace {

@@ -1,6 +1,7 @@
+#include "convert/summary.h"
+
 #include <gtest/gtest.h>
 
-#include "convert/summary.h"
 #include "support.h"
 
 namespace {

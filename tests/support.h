@@ -34,14 +34,14 @@ std::string repeat(std::string_view unit, size_t count);
 
 /// A scratch folder for one test, removed with it.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const fs::path& path() const { return path_; }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -53,9 +53,9 @@ std::vector<std::pair<std::string, std::string>> folder_contents(const fs::path&
 
 /// One run of the folio program.
 struct Process {
-    int status = -1;      ///< exit status, or -1 if it did not exit
-    std::string out;      ///< standard output
-    std::string err;      ///< standard error
+    int status = -1;  ///< exit status, or -1 if it did not exit
+    std::string out;  ///< standard output
+    std::string err;  ///< standard error
 };
 
 /// Runs folio with `args` in folder `dir`.

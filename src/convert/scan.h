@@ -24,7 +24,7 @@ struct ScanState {
     int32_t badCharCount = 0;  ///< bytes written as escapes
 
     // Page accounting.
-    int32_t pageLines = 0;  ///< converted lines since the last page break
+    int32_t pageLines = 0;                          ///< converted lines since the last page break
     int32_t pageLengthCounts[kPageTableSize] = {};  ///< closed pages by length
     int32_t longestPage = 0;
     int32_t longestPageCount = 0;
