@@ -7,11 +7,14 @@
 
 namespace {
 
-/// The line image of every raw line of `input`.
+/// The line image of every raw line of `input`. The splitter's warnings are
+/// not looked at here.
 std::vector<std::string> images(std::string_view input) {
     std::vector<std::string> out;
     ScanState state;
     ifp = stream_of(input);
+    std::fflush(stdout);
+    testing::internal::CaptureStdout();
     quill_split_reset();
     while (quill_split_line(state, "in.txt")) {
         quill_merge_fragments(state);
@@ -19,6 +22,8 @@ std::vector<std::string> images(std::string_view input) {
                          static_cast<size_t>(quill_image_len()));
         quill_carry_move();
     }
+    std::fflush(stdout);
+    testing::internal::GetCapturedStdout();
     std::fclose(ifp);
     ifp = nullptr;
     return out;
