@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
 #include "support.h"
 
 namespace {
@@ -168,13 +172,54 @@ TEST(Run, EndsAtTheFiftiethCarriageReturn) {
 }
 
 // Reading the process's own memory at offset 0 fails with an I/O error.
-TEST(Run, FailsOnAReadErrorAndKeepsWhatWasWritten) {
+TEST(Run, FailsOnAReadError) {
     TempDir dir;
     fs::create_symlink("/proc/self/mem", dir.path() / "mem.txt");
     const Process p = run_folio(dir.path(), {"mem.txt"});
     EXPECT_EQ(p.status, 1);
     EXPECT_EQ(p.out, "quill: Error reading input file 'mem.txt'\n" + kAbnormal);
     EXPECT_EQ(read_file(dir.path() / "mem-o.txt"), "");
+}
+
+/// An input stream that yields `data`, a few hundred bytes at a time, and
+/// then fails.
+struct FailingInput {
+    std::string data;
+    size_t pos = 0;
+};
+
+ssize_t read_then_fail(void* cookie, char* buf, size_t size) {
+    auto* in = static_cast<FailingInput*>(cookie);
+    if (in->pos == in->data.size()) {
+        errno = EIO;
+        return -1;
+    }
+    const size_t n = std::min({size, in->data.size() - in->pos, size_t{500}});
+    in->data.copy(buf, n, in->pos);
+    in->pos += n;
+    return static_cast<ssize_t>(n);
+}
+
+TEST(RunDeathTest, KeepsTheLinesWrittenBeforeAReadError) {
+    TempDir dir;
+    const fs::path out = dir.path() / "in-o.txt";
+    const std::string line = "       line\n";
+    const std::string input = repeat(line, 300);
+    EXPECT_EXIT(
+        {
+            std::freopen("/dev/null", "w", stdout);
+            FailingInput source{input};
+            ifp = fopencookie(&source, "r", {read_then_fail, nullptr, nullptr, nullptr});
+            ofp = std::fopen(out.c_str(), "wb");
+            ScanState state;
+            quill_convert_lines(state, "in.txt");
+        },
+        testing::ExitedWithCode(1), "");
+    // Each line tops the window up to its full size, so the first line whose
+    // window reaches past the data meets the failure. Every line before it
+    // was written whole.
+    const size_t kept = (input.size() - kRawWindow) / line.size() + 1;
+    EXPECT_EQ(read_file(out), repeat("line\n", kept));
 }
 
 TEST(Run, FailsWhenTheOutputCannotBeWritten) {
