@@ -116,19 +116,25 @@ TEST(Run, WritesTheOutputBesideItsInput) {
                                                   {"docs.old/notes.txt", "a\n"}}));
 }
 
-// Names far longer than any fixed field are converted and reported whole.
+// Names far longer than any fixed field are converted and reported whole,
+// blanks and all.
 TEST(Run, ReportsLongNamesWhole) {
     TempDir dir;
-    const std::string folder(200, 'd');
-    const std::string name = folder + "/" + std::string(200, 'n') + " with blanks.txt";
-    const std::string outName = folder + "/" + std::string(200, 'n') + " with blanks-o.txt";
+    std::string folder;
+    for (int i = 0; i < 19; ++i) {
+        folder += std::string(200, static_cast<char>('a' + i)) + "/";
+    }
+    const std::string stem = folder + std::string(165, 'n') + " with blanks";
+    const std::string name = stem + ".txt";
+    ASSERT_EQ(name.size(), 4000u);
     fs::create_directories(dir.path() / folder);
     write_file(dir.path() / name, "a\n");
     Process p = run_folio(dir.path(), {name});
     EXPECT_EQ(p.status, 0);
-    EXPECT_EQ(p.out, one_line_summary(name, outName));
+    EXPECT_EQ(p.out, one_line_summary(name, stem + "-o.txt"));
+    EXPECT_EQ(read_file(dir.path() / (stem + "-o.txt")), "a\n");
 
-    const std::string missing = folder + "/" + std::string(240, 'm') + ".txt";
+    const std::string missing = stem + " missing.txt";
     p = run_folio(dir.path(), {missing});
     EXPECT_EQ(p.status, 1);
     EXPECT_EQ(p.out, "quill: Error opening input file '" + missing + "'\n" + kAbnormal);
@@ -156,6 +162,45 @@ TEST(Run, FailsWhenTheOutputCannotBeOpened) {
     EXPECT_EQ(p.out, "quill: Error opening output file 'a-o.txt'\n" + kAbnormal);
 }
 
+// Opening the output for writing would empty the input first.
+TEST(Run, RefusesAnOutputThatIsItsInput) {
+    for (const bool symbolic : {true, false}) {
+        SCOPED_TRACE(symbolic ? "symbolic link" : "hard link");
+        TempDir dir;
+        write_file(dir.path() / "a.txt", "       keep me\n");
+        if (symbolic) {
+            fs::create_symlink("a.txt", dir.path() / "a-o.txt");
+        } else {
+            fs::create_hard_link(dir.path() / "a.txt", dir.path() / "a-o.txt");
+        }
+        const Process p = run_folio(dir.path(), {"a.txt"});
+        EXPECT_EQ(p.status, 1);
+        EXPECT_EQ(p.out, "quill: Error opening output file 'a-o.txt'\n" + kAbnormal);
+        EXPECT_EQ(read_file(dir.path() / "a.txt"), "       keep me\n");
+    }
+}
+
+// A folder no one may create files in, not even the superuser.
+TEST(Run, FailsWhenTheOutputFolderIsNotWritable) {
+    TempDir dir;
+    const Process p = run_folio(dir.path(), {"/proc/version"});
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.out, "quill: Error opening output file '/proc/version-o.txt'\n" + kAbnormal);
+}
+
+// The summaries are the result of a run: losing them is not a success.
+TEST(Run, FailsWhenStandardOutputCannotBeWritten) {
+    TempDir dir;
+    write_file(dir.path() / "a.txt", "a\n");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"a.txt"}, std::vector<std::string>{}}) {
+        const Process p = run_folio(dir.path(), args, "/dev/full");
+        EXPECT_EQ(p.status, 1);
+        EXPECT_EQ(p.err, "quill: Error writing standard output\n");
+    }
+    EXPECT_EQ(read_file(dir.path() / "a-o.txt"), "a\n");
+}
+
 // The 50th CR of a raw line is fatal the moment it is read; the lines before
 // it stay in the output.
 TEST(Run, EndsAtTheFiftiethCarriageReturn) {
@@ -181,45 +226,83 @@ TEST(Run, FailsOnAReadError) {
     EXPECT_EQ(read_file(dir.path() / "mem-o.txt"), "");
 }
 
-/// An input stream that yields `data`, a few hundred bytes at a time, and
-/// then fails.
-struct FailingInput {
+/// The two ends of a run whose streams fail on purpose: the input yields
+/// `data` a few hundred bytes at a time and then, if `readFails`, an error in
+/// place of its end; the output goes to the file `disk`, and closing it fails
+/// if `closeFails`.
+struct FaultyStreams {
     std::string data;
+    bool readFails = false;
+    bool closeFails = false;
+    std::FILE* disk = nullptr;
     size_t pos = 0;
 };
 
-ssize_t read_then_fail(void* cookie, char* buf, size_t size) {
-    auto* in = static_cast<FailingInput*>(cookie);
-    if (in->pos == in->data.size()) {
+ssize_t faulty_read(void* cookie, char* buf, size_t size) {
+    auto* s = static_cast<FaultyStreams*>(cookie);
+    if (s->pos == s->data.size() && s->readFails) {
         errno = EIO;
         return -1;
     }
-    const size_t n = std::min({size, in->data.size() - in->pos, size_t{500}});
-    in->data.copy(buf, n, in->pos);
-    in->pos += n;
+    const size_t n = std::min({size, s->data.size() - s->pos, size_t{500}});
+    s->data.copy(buf, n, s->pos);
+    s->pos += n;
     return static_cast<ssize_t>(n);
 }
 
-TEST(RunDeathTest, KeepsTheLinesWrittenBeforeAReadError) {
-    TempDir dir;
-    const fs::path out = dir.path() / "in-o.txt";
+ssize_t faulty_write(void* cookie, const char* buf, size_t size) {
+    return static_cast<ssize_t>(
+        std::fwrite(buf, 1, size, static_cast<FaultyStreams*>(cookie)->disk));
+}
+
+int faulty_close(void* cookie) {
+    auto* s = static_cast<FaultyStreams*>(cookie);
+    std::fclose(s->disk);
+    return s->closeFails ? -1 : 0;
+}
+
+struct StreamFault {
+    const char* why;
+    bool readFails;
+    bool closeFails;
+    std::string message;  ///< what the run prints: the fatal message only
+    size_t keptLines;     ///< the lines left in the output
+};
+
+/// Runs the converter on `input` through faulty streams, printing to the file
+/// `printed` and writing the output to the file `out`.
+void convert_through(const std::string& input, const StreamFault& f, const fs::path& out,
+                     const fs::path& printed) {
+    if (std::freopen(printed.c_str(), "w", stdout) == nullptr) std::abort();
+    FaultyStreams s{input, f.readFails, f.closeFails, std::fopen(out.c_str(), "wb")};
+    ifp = fopencookie(&s, "r", {faulty_read, nullptr, nullptr, nullptr});
+    ofp = fopencookie(&s, "w", {nullptr, faulty_write, nullptr, faulty_close});
+    quill_convert_streams("in.txt", "in-o.txt", false);
+}
+
+// A run ends on the first failing read or on a failing close, after keeping
+// what it wrote, and prints no summary. Each line tops the window up to its
+// full size, so the first line whose window reaches past the data meets a
+// read failure: every line before it was written whole.
+TEST(RunDeathTest, EndsOnAFailingStreamAndKeepsWhatItWrote) {
     const std::string line = "       line\n";
     const std::string input = repeat(line, 300);
-    EXPECT_EXIT(
-        {
-            std::freopen("/dev/null", "w", stdout);
-            FailingInput source{input};
-            ifp = fopencookie(&source, "r", {read_then_fail, nullptr, nullptr, nullptr});
-            ofp = std::fopen(out.c_str(), "wb");
-            ScanState state;
-            quill_convert_lines(state, "in.txt");
-        },
-        testing::ExitedWithCode(1), "");
-    // Each line tops the window up to its full size, so the first line whose
-    // window reaches past the data meets the failure. Every line before it
-    // was written whole.
-    const size_t kept = (input.size() - kRawWindow) / line.size() + 1;
-    EXPECT_EQ(read_file(out), repeat("line\n", kept));
+    const size_t beforeTheFailure = (input.size() - kRawWindow) / line.size() + 1;
+    const StreamFault faults[] = {
+        {"a read fails", true, false, "quill: Error reading input file 'in.txt'\n" + kAbnormal,
+         beforeTheFailure},
+        {"the close fails", false, true,
+         "quill: Error writing output - line '300' file 'in-o.txt'\n" + kAbnormal, 300},
+    };
+    for (const StreamFault& f : faults) {
+        SCOPED_TRACE(f.why);
+        TempDir dir;
+        const fs::path out = dir.path() / "in-o.txt";
+        const fs::path printed = dir.path() / "stdout";
+        EXPECT_EXIT(convert_through(input, f, out, printed), testing::ExitedWithCode(1), "");
+        EXPECT_EQ(read_file(printed), f.message);
+        EXPECT_EQ(read_file(out), repeat("line\n", f.keptLines));
+    }
 }
 
 TEST(Run, FailsWhenTheOutputCannotBeWritten) {

@@ -102,7 +102,8 @@ std::vector<std::pair<std::string, std::string>> folder_contents(const fs::path&
     return files;
 }
 
-Process run_folio(const fs::path& dir, const std::vector<std::string>& args) {
+Process run_folio(const fs::path& dir, const std::vector<std::string>& args,
+                  const char* stdoutFile) {
     Process p;
     int outPipe[2];
     if (pipe(outPipe) != 0) {
@@ -123,7 +124,15 @@ Process run_folio(const fs::path& dir, const std::vector<std::string>& args) {
         if (chdir(dir.c_str()) != 0) {
             _exit(127);
         }
-        dup2(outPipe[1], STDOUT_FILENO);
+        if (stdoutFile != nullptr) {
+            const int fd = open(stdoutFile, O_WRONLY);
+            if (fd < 0) {
+                _exit(127);
+            }
+            dup2(fd, STDOUT_FILENO);
+        } else {
+            dup2(outPipe[1], STDOUT_FILENO);
+        }
         dup2(fileno(errFile), STDERR_FILENO);
         close(outPipe[0]);
         close(outPipe[1]);

@@ -58,5 +58,7 @@ struct Process {
     std::string err;  ///< standard error
 };
 
-/// Runs folio with `args` in folder `dir`.
-Process run_folio(const fs::path& dir, const std::vector<std::string>& args);
+/// Runs folio with `args` in folder `dir`. With `stdoutFile`, its standard
+/// output goes to that file instead of being captured.
+Process run_folio(const fs::path& dir, const std::vector<std::string>& args,
+                  const char* stdoutFile = nullptr);

@@ -32,8 +32,9 @@ constexpr char kOutputSuffix[] = "-o.txt";
 /// converting starts, so that no name is ever cut short.
 std::string msgBuf;
 
-/// The output name of the current run.
+/// The output name of the current run, and the name its messages give.
 std::string outName;
+const char* runOutName = "";
 
 /// Writes the converted line without its first stripCols bytes.
 void quill_write_line(const ScanState& state) {
@@ -43,7 +44,7 @@ void quill_write_line(const ScanState& state) {
         std::fclose(ofp);
         ofp = nullptr;
         quill_fail("Error writing output - line '%ld' file '%s'",
-                   static_cast<long>(state.lineCount), outName.c_str());
+                   static_cast<long>(state.lineCount), runOutName);
     }
 }
 
@@ -91,11 +92,12 @@ void quill_convert_lines(ScanState& state, const char* inputName) {
     }
 }
 
-void quill_scan_file(const char* inputName, bool verbose) {
-    outName = quill_output_name(inputName);
-    quill_prepare_messages(inputName, outName);
+namespace {
 
-    // A folder opens for reading on some systems; it is not an input.
+/// Opens the input and the output of a run. A folder is not an input, and an
+/// output that is the input itself (through a link) is not opened, because
+/// opening it for writing would empty the input before it is read.
+void quill_open_files(const char* inputName, const char* outputName) {
     std::error_code ec;
     if (std::filesystem::is_directory(inputName, ec)) {
         quill_fail("Error opening input file '%s'", inputName);
@@ -104,13 +106,22 @@ void quill_scan_file(const char* inputName, bool verbose) {
     if (ifp == nullptr) {
         quill_fail("Error opening input file '%s'", inputName);
     }
-    ofp = std::fopen(outName.c_str(), "wb");
+    if (std::filesystem::equivalent(inputName, outputName, ec)) {
+        quill_fail("Error opening output file '%s'", outputName);
+    }
+    ofp = std::fopen(outputName, "wb");
     if (ofp == nullptr) {
-        quill_fail("Error opening output file '%s'", outName.c_str());
+        quill_fail("Error opening output file '%s'", outputName);
     }
     std::setvbuf(ifp, inputStreamBuffer, _IOFBF, kStreamBufferSize);
     std::setvbuf(ofp, outputStreamBuffer, _IOFBF, kStreamBufferSize);
+}
 
+}  // namespace
+
+void quill_convert_streams(const char* inputName, const char* outputName, bool verbose) {
+    quill_prepare_messages(inputName, outputName);
+    runOutName = outputName;
     ScanState state;
     quill_convert_lines(state, inputName);
 
@@ -121,7 +132,14 @@ void quill_scan_file(const char* inputName, bool verbose) {
     ofp = nullptr;
     if (closed != 0) {
         quill_fail("Error writing output - line '%ld' file '%s'",
-                   static_cast<long>(state.lineCount), outName.c_str());
+                   static_cast<long>(state.lineCount), outputName);
     }
-    quill_report_file(state, inputName, outName.c_str(), verbose);
+    quill_report_file(state, inputName, outputName, verbose);
+}
+
+void quill_scan_file(const char* inputName, bool verbose) {
+    outName = quill_output_name(inputName);
+    quill_prepare_messages(inputName, outName);
+    quill_open_files(inputName, outName.c_str());
+    quill_convert_streams(inputName, outName.c_str(), verbose);
 }

@@ -51,6 +51,11 @@ std::string quill_output_name(std::string_view inputName);
 /// process.
 void quill_scan_file(const char* inputName, bool verbose);
 
+/// The part of a run after its streams are open: converts ifp into ofp,
+/// closes both and prints the summary. A failure to close the output is a
+/// failed write, and no summary follows.
+void quill_convert_streams(const char* inputName, const char* outName, bool verbose);
+
 /// Drives every raw line of ifp through the pipeline into ofp.
 void quill_convert_lines(ScanState& state, const char* inputName);
 

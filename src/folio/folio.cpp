@@ -36,9 +36,25 @@ const char* const folio_synopsis[] = {
 
 }  // namespace
 
+namespace {
+
+constexpr char kStdoutFailed[] = "quill: Error writing standard output\n";
+
+/// Flushes standard output; says so on standard error if that fails.
+bool stdout_written() {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fputs(kStdoutFailed, stderr);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void quill_error_exit(const char* message) {
     std::printf("quill: %s\n", message);
     std::printf("quill: Abnormal termination\n");
+    stdout_written();
     std::exit(1);
 }
 
@@ -70,11 +86,14 @@ CommandLine folio_scan_options(int argc, const char* const* argv) {
     return cl;
 }
 
-int folio_main(int argc, const char* const* argv) {
+namespace {
+
+/// Everything the program does before its standard output is checked.
+void folio_run(int argc, const char* const* argv) {
     const CommandLine cl = folio_scan_options(argc, argv);
     if (cl.firstName >= argc) {
         quill_show_synopsis();
-        return 0;
+        return;
     }
     plFlag = cl.pageLengths;
     for (int i = cl.firstName; i < argc; ++i) {
@@ -83,5 +102,13 @@ int folio_main(int argc, const char* const* argv) {
         }
         quill_scan_file(argv[i], cl.verbose);
     }
-    return 0;
+}
+
+}  // namespace
+
+int folio_main(int argc, const char* const* argv) {
+    folio_run(argc, argv);
+    // The summaries are the program's result: if they could not be written,
+    // the run did not succeed.
+    return stdout_written() ? 0 : 1;
 }

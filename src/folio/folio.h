@@ -26,4 +26,6 @@ struct CommandLine {
 CommandLine folio_scan_options(int argc, const char* const* argv);
 
 /// The whole program: options, then one conversion run per file name.
+/// Returns the exit status: 0, or 1 when standard output could not be
+/// written ("quill: Error writing standard output" on standard error).
 int folio_main(int argc, const char* const* argv);

@@ -1,0 +1,79 @@
+// Converting allocates nothing: whatever a file holds, a run costs the same
+// allocations as the run of an empty file (opening the two streams), so no
+// line, page, escape or annotation ever allocates.
+//
+// The C library's allocator is wrapped for the whole test program, so this
+// test has a program of its own and is not built with the sanitizers, which
+// wrap the allocator themselves.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "support.h"
+
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* p, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+
+namespace {
+bool counting = false;
+long allocations = 0;
+}  // namespace
+
+void* malloc(size_t size) {
+    allocations += counting;
+    return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size) {
+    allocations += counting;
+    return __libc_calloc(count, size);
+}
+void* realloc(void* p, size_t size) {
+    allocations += counting;
+    return __libc_realloc(p, size);
+}
+void* aligned_alloc(size_t alignment, size_t size) {
+    allocations += counting;
+    return __libc_memalign(alignment, size);
+}
+}
+
+namespace {
+
+/// The allocations of one whole run of `name`, summary included.
+long allocations_of_run(const fs::path& dir, const char* name) {
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir);
+    std::fflush(stdout);
+    testing::internal::CaptureStdout();
+    allocations = 0;
+    counting = true;
+    quill_scan_file(name, true);
+    counting = false;
+    testing::internal::GetCapturedStdout();
+    fs::current_path(previous);
+    return allocations;
+}
+
+TEST(Allocation, ARunCostsTheSameWhateverTheFileHolds) {
+    TempDir dir;
+    write_file(dir.path() / "empty.txt", "");
+    std::string messy;
+    for (int page = 0; page < 40; ++page) {
+        messy += "  12   Heading\r  12   Heading\r       _______\n";
+        messy += repeat("       text with a \t tab, a \x60grave and \xff\x80 high bytes\n", 70);
+        messy += "  ab   margin text " + std::string(3000, 'w') + "\n";
+        messy += repeat("x\r", 49) + "\n\f";
+    }
+    messy += "no final linefeed";
+    write_file(dir.path() / "messy.txt", messy);
+
+    allocations_of_run(dir.path(), "empty.txt");  // the first run sizes the name fields
+    const long empty = allocations_of_run(dir.path(), "empty.txt");
+    EXPECT_EQ(allocations_of_run(dir.path(), "messy.txt"), empty);
+    EXPECT_LE(empty, 4);  // the two streams and the name fields at most
+}
+
+}  // namespace
