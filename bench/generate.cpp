@@ -1,0 +1,261 @@
+// folio-generate: writes printer-layout input for benchmarks and trials.
+//
+//   folio-generate [-s SEED] [-f PERMILLE] [-n BYTES] [DOCUMENT]
+//
+// It takes an IETF plain-text document (a short built-in one when none is
+// named) and lays it out as a line printer would get it, the document
+// repeated until at least BYTES bytes are written (default: once):
+//   - a margin of 7 columns, with a line number on every fifth line;
+//   - headings (a short line that starts in column 0) struck two or three times,
+//     as passes separated by CR;
+//   - the requirement words (MUST, SHOULD, ...) underlined by an extra pass of
+//     blanks and underscores;
+//   - form feeds where the document has them.
+// With -f, about PERMILLE lines in a thousand get one fault: a tab, a grave
+// accent, a byte above 0x7F, a line over 72 columns or letters in the margin.
+// The same arguments always give the same bytes.
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char kBuiltIn[] =
+    "\n"
+    "\n"
+    "Network Working Group                                          A. Author\n"
+    "Internet-Draft                                              Example Inc.\n"
+    "Intended status: Informational                             December 2026\n"
+    "Expires: June 2027\n"
+    "\n"
+    "\n"
+    "                    A Document for Trying Converters\n"
+    "                        draft-author-example-00\n"
+    "\n"
+    "Abstract\n"
+    "\n"
+    "   This document exists to be converted.  It has headings, requirement\n"
+    "   words and pages, as the documents of its kind have.\n"
+    "\n"
+    "1.  Introduction\n"
+    "\n"
+    "   A sender MUST NOT send a page longer than the layout allows, and a\n"
+    "   receiver SHOULD say where the page went wrong.  A sender MAY put line\n"
+    "   numbers in the margin; they are removed with it.\n"
+    "\n"
+    "1.1.  Requirements Language\n"
+    "\n"
+    "   The key words \"MUST\", \"MUST NOT\", \"REQUIRED\", \"SHALL\", \"SHALL NOT\",\n"
+    "   \"SHOULD\", \"SHOULD NOT\", \"RECOMMENDED\", \"MAY\", and \"OPTIONAL\" in this\n"
+    "   document are to be interpreted as described in RFC 2119.\n"
+    "\n"
+    "2.  Security Considerations\n"
+    "\n"
+    "   A converter that reads untrusted text MUST NOT crash on it.\n"
+    "\n"
+    "\n"
+    "Author                     Expires June 2027                    [Page 1]\n"
+    "\f\n"
+    "Internet-Draft          A Document for Converters          December 2026\n"
+    "\n"
+    "\n"
+    "3.  References\n"
+    "\n"
+    "   [RFC2119]  Bradner, S., \"Key words for use in RFCs to Indicate\n"
+    "              Requirement Levels\", BCP 14, RFC 2119, March 1997.\n"
+    "\n"
+    "Author's Address\n"
+    "\n"
+    "   A. Author\n"
+    "   Example Inc.\n"
+    "\n"
+    "\n"
+    "Author                     Expires June 2027                    [Page 2]\n";
+
+const char* const kRequirementWords[] = {"MUST",     "SHOULD",      "SHALL",   "MAY",
+                                         "REQUIRED", "RECOMMENDED", "OPTIONAL"};
+
+/// A small deterministic generator (64-bit linear congruential).
+class Random {
+  public:
+    explicit Random(uint64_t seed)
+        : state_(seed * 6364136223846793005ULL + 1442695040888963407ULL) {}
+    uint32_t next() {
+        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<uint32_t>(state_ >> 33);
+    }
+    uint32_t below(uint32_t n) { return next() % n; }
+
+  private:
+    uint64_t state_;
+};
+
+/// The column of the first requirement word in `text`, and its length.
+bool find_requirement_word(const std::string& text, size_t& at, size_t& len) {
+    at = std::string::npos;
+    for (const char* word : kRequirementWords) {
+        const size_t n = std::strlen(word);
+        for (size_t pos = text.find(word); pos != std::string::npos;
+             pos = text.find(word, pos + 1)) {
+            const bool startsWord =
+                pos == 0 || !std::isalpha(static_cast<unsigned char>(text[pos - 1]));
+            const bool endsWord =
+                pos + n == text.size() || !std::isalpha(static_cast<unsigned char>(text[pos + n]));
+            if (startsWord && endsWord) {
+                if (pos < at) {
+                    at = pos;
+                    len = n;
+                }
+                break;
+            }
+        }
+    }
+    return at != std::string::npos;
+}
+
+struct Options {
+    uint64_t seed = 1;
+    unsigned faultsPerMille = 0;
+    uint64_t bytes = 0;
+    const char* document = nullptr;
+};
+
+[[noreturn]] void usage() {
+    std::fputs("usage: folio-generate [-s SEED] [-f PERMILLE] [-n BYTES] [DOCUMENT]\n", stderr);
+    std::exit(2);
+}
+
+Options parse(int argc, char** argv) {
+    Options o;
+    int i = 1;
+    for (; i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; ++i) {
+        if (i + 1 >= argc) usage();
+        const std::string flag = argv[i];
+        const char* value = argv[++i];
+        if (flag == "-s") {
+            o.seed = std::strtoull(value, nullptr, 10);
+        } else if (flag == "-f") {
+            o.faultsPerMille = static_cast<unsigned>(std::strtoul(value, nullptr, 10));
+        } else if (flag == "-n") {
+            o.bytes = std::strtoull(value, nullptr, 10);
+        } else {
+            usage();
+        }
+    }
+    if (i + 1 < argc) usage();
+    if (i < argc) o.document = argv[i];
+    return o;
+}
+
+std::vector<std::string> read_lines(const Options& o) {
+    std::string text = kBuiltIn;
+    if (o.document != nullptr) {
+        std::ifstream in(o.document, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "folio-generate: cannot read %s\n", o.document);
+            std::exit(1);
+        }
+        std::ostringstream all;
+        all << in.rdbuf();
+        text = all.str();
+    }
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+/// Spoils `line` (margin included) with one fault of a kind chosen at random.
+void add_fault(std::string& line, Random& random) {
+    const size_t text = 7;
+    switch (random.below(5)) {
+        case 0:  // a tab in place of the first blanks of the text
+            line.insert(text, "\t");
+            break;
+        case 1:
+            line.insert(text + random.below(static_cast<uint32_t>(line.size() - text)), "`");
+            break;
+        case 2:
+            line += " caf\xc3\xa9";
+            break;
+        case 3:
+            line.append(line.size() < 80 ? 80 - line.size() : 1, 'w');
+            break;
+        default:
+            line.replace(1, 2, "XX");
+            break;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options o = parse(argc, argv);
+    const std::vector<std::string> lines = read_lines(o);
+    Random random(o.seed);
+    static char outBuffer[1 << 16];
+    std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
+
+    uint64_t written = 0;
+    uint64_t number = 0;
+    std::string out;
+    do {
+        for (const std::string& text : lines) {
+            out.clear();
+            if (text.find('\f') != std::string::npos) {
+                out = text;  // a page break stays as the document has it
+            } else {
+                ++number;
+                char margin[16];
+                if (number % 5 == 0) {
+                    std::snprintf(margin, sizeof margin, "%4llu   ",
+                                  static_cast<unsigned long long>(number % 10000));
+                } else {
+                    std::memcpy(margin, "       ", 8);
+                }
+                std::string line = text.empty() ? std::string() : margin + text;
+                if (o.faultsPerMille > 0 && !text.empty() &&
+                    random.below(1000) < o.faultsPerMille) {
+                    add_fault(line, random);
+                }
+                out = line;
+                size_t at = 0;
+                size_t len = 0;
+                // Headings start in column 0; the full-width page headers and
+                // footers are not headings.
+                if (!text.empty() && text[0] != ' ' && text.size() < 60) {
+                    for (uint32_t pass = 1 + random.below(2); pass > 0; --pass) {
+                        out += '\r';
+                        out += line;
+                    }
+                } else if (find_requirement_word(text, at, len)) {
+                    out += '\r';
+                    out.append(7 + at, ' ');
+                    out.append(len, '_');
+                }
+            }
+            out += '\n';
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            written += out.size();
+        }
+    } while (written < o.bytes);
+    if (std::fflush(stdout) != 0) {
+        std::fputs("folio-generate: cannot write\n", stderr);
+        return 1;
+    }
+    return 0;
+}
