@@ -22,9 +22,11 @@ Split split_all(std::string_view input) {
     while (quill_split_line(s.state, "in.txt")) {
         std::vector<std::string> fragments;
         const Fragment* f = quill_fragments();
-        for (int i = 0; i < kMaxFragments && f[i].start != nullptr; ++i) {
-            fragments.emplace_back(reinterpret_cast<const char*>(f[i].start),
-                                   static_cast<size_t>(f[i].len));
+        for (int i = 0; i < quill_fragment_count(); ++i) {
+            // An empty last fragment, after a CR that ends the data, never starts.
+            fragments.emplace_back(
+                f[i].start == nullptr ? "" : reinterpret_cast<const char*>(f[i].start),
+                static_cast<size_t>(f[i].len));
         }
         s.lines.push_back(fragments);
         s.state.pageBreakHere = s.state.pageBreakNext = false;
@@ -61,7 +63,7 @@ TEST(Splitter, CutsRawLinesAndFragmentsAtTheirEdges) {
         {"empty lines", "\n\n", {{""}, {""}}, 1, 1, 0, ""},
         {"an overstrike pass", "abc\r___\n", {{"abc", "___"}}, 8, 2, 0, ""},
         {"CR right before LF", "abc\r\n", {{"abc", ""}}, 5, 2, 0, ""},
-        {"CR as the last byte", "abc\r", {{"abc"}}, 4, 2, 0, warning(1)},
+        {"CR as the last byte", "abc\r", {{"abc", ""}}, 4, 2, 0, warning(1)},
         {"no LF at the end", "ab\ncd", {{"ab"}, {"cd"}}, 3, 1, 0, warning(2)},
         {"form feeds are blanked", "a\fb\f\n", {{"a b "}}, 5, 1, 2, ""},
         {"FF as the last byte warns not", "a\n\f", {{"a"}, {" "}}, 2, 1, 1, ""},

@@ -8,6 +8,7 @@
 /// becomes an escape and is counted. The page break closes the page first.
 void quill_convert_line(ScanState& state);
 
-/// The converted line: outLen bytes, ended by LF, a NUL stored behind it.
+/// The converted line: outLen bytes, ended by LF. A line with nothing to
+/// convert is not copied: it is read where the image lies.
 const unsigned char* quill_converted();
 int quill_converted_len();

@@ -1,5 +1,6 @@
 #include "convert/margin.h"
 
+#include "convert/bytes16.h"
 #include "convert/chars.h"
 
 namespace {
@@ -23,8 +24,16 @@ void learn_margin(ScanState& state, const unsigned char* line, int visibleLen) {
 }
 
 /// The first column, from the right, of the margin that holds anything but a
-/// blank or a digit; -1 if there is none.
+/// blank or a digit; -1 if there is none. The converted line has room for a
+/// block behind it, so a narrow margin is looked at in one block.
 int margin_intrusion(const unsigned char* line, int cols) {
+    if (cols <= 16) {
+        const Bytes16 b = load16(line);
+        const unsigned text =
+            ~mask16(reinterpret_cast<Bytes16>((b == ' ') | ((b >= '0') & (b <= '9')))) &
+            first_bytes(cols);
+        return text == 0 ? -1 : 31 - __builtin_clz(text);
+    }
     for (int col = cols - 1; col >= 0; --col) {
         if (line[col] != ' ' && !is_digit(line[col])) {
             return col;
@@ -55,8 +64,7 @@ void quill_check_line(ScanState& state) {
     if (stripCols > 0) {
         const int col = margin_intrusion(line, stripCols);
         if (col >= 0) {
-            std::fprintf(ofp, "#@# next line has nonblanks in left margin in column: %d\n",
-                         col + 1);
+            quill_write_note("#@# next line has nonblanks in left margin in column: %d\n", col + 1);
             ++state.marginErrorCount;
             stripCols = 0;  // measured and written whole
         }
@@ -71,6 +79,6 @@ void quill_check_line(ScanState& state) {
     }
     if (visibleLen > kMaxColumns) {
         ++state.longLineCount;
-        std::fprintf(ofp, "#@# next line is > %d characters: %d\n", kMaxColumns, visibleLen);
+        quill_write_note("#@# next line is > %d characters: %d\n", kMaxColumns, visibleLen);
     }
 }

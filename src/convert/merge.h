@@ -10,3 +10,7 @@ void quill_merge_fragments(ScanState& state);
 /// The line image: imageLen bytes, the LF and any page break included.
 const unsigned char* quill_image();
 int quill_image_len();
+
+/// True if no byte of the image needs converting (a page break in front
+/// apart).
+bool quill_image_plain();

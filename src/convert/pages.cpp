@@ -18,9 +18,9 @@ void quill_close_page(ScanState& state) {
     // is caught by the write of the line.
     if (n > kMaxPageLines) {
         ++state.longPageCount;
-        std::fprintf(ofp, "#@# this page exceeds %d lines: %d\n", kMaxPageLines, n);
+        quill_write_note("#@# this page exceeds %d lines: %d\n", kMaxPageLines, n);
     } else if (plFlag) {
-        std::fprintf(ofp, "#@# this page has %d lines\n", n);
+        quill_write_note("#@# this page has %d lines\n", n);
     }
     state.pageLines = 0;
 }

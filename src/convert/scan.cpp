@@ -1,9 +1,11 @@
 #include "convert/scan.h"
 
 #include <cstdarg>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "convert/bytes16.h"
 #include "convert/chars.h"
 #include "convert/margin.h"
 #include "convert/merge.h"
@@ -20,12 +22,6 @@ namespace {
 /// Room in a message for its fixed words and a line number, beside one name.
 constexpr size_t kMessageWords = 128;
 
-/// Stream buffers of our own, so that no stream allocates one while a file
-/// is converted, and the output is written in large pieces.
-constexpr size_t kStreamBufferSize = 64 * 1024;
-char inputStreamBuffer[kStreamBufferSize];
-char outputStreamBuffer[kStreamBufferSize];
-
 constexpr char kOutputSuffix[] = "-o.txt";
 
 /// The fatal message field, sized for the current run's names before
@@ -36,19 +32,75 @@ std::string msgBuf;
 std::string outName;
 const char* runOutName = "";
 
+/// The output is gathered here and handed to the stream in large pieces;
+/// annotations go through it too, so that everything keeps its order.
+constexpr size_t kOutputBufferSize = 64 * 1024;
+unsigned char quill_wbuffer[kOutputBufferSize + kBlockSlack];
+size_t pending = 0;
+
+/// The longest annotation, with room to spare.
+constexpr size_t kLongestNote = 128;
+static_assert(kConvertedSize + kLongestNote <= kOutputBufferSize, "a line and a note fit");
+
+/// Set when a piece could not be written; the write of the next line reports it.
+bool writeFailed = false;
+
+/// Hands the gathered output to the stream; false if it was not all taken.
+bool flush_output() {
+    const size_t n = pending;
+    pending = 0;
+    return std::fwrite(quill_wbuffer, 1, n, ofp) == n && !std::ferror(ofp);
+}
+
+/// Closes the output without writing more, and fails the run.
+[[noreturn]] void fail_writing(const ScanState& state) {
+    std::fclose(ofp);
+    ofp = nullptr;
+    quill_fail("Error writing output - line '%ld' file '%s'", static_cast<long>(state.lineCount),
+               runOutName);
+}
+
 /// Writes the converted line without its first stripCols bytes.
 void quill_write_line(const ScanState& state) {
     const int strip = quill_strip_cols();
     const size_t len = static_cast<size_t>(quill_converted_len() - strip);
-    if (std::fwrite(quill_converted() + strip, 1, len, ofp) != len || std::ferror(ofp)) {
-        std::fclose(ofp);
-        ofp = nullptr;
-        quill_fail("Error writing output - line '%ld' file '%s'",
-                   static_cast<long>(state.lineCount), runOutName);
+    if (pending + len > kOutputBufferSize && !flush_output()) {
+        writeFailed = true;
     }
+    if (writeFailed) {
+        fail_writing(state);
+    }
+    // Lines are short: copied a block at a time, the last block running into
+    // the room behind both buffers.
+    const unsigned char* from = quill_converted() + strip;
+    unsigned char* to = quill_wbuffer + pending;
+    for (size_t i = 0; i < len; i += 16) {
+        store16(to + i, load16(from + i));
+    }
+    pending += len;
 }
 
 }  // namespace
+
+void quill_write_note(const char* format, ...) {
+    if (pending + kLongestNote > kOutputBufferSize && !flush_output()) {
+        writeFailed = true;
+    }
+    std::va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(reinterpret_cast<char*>(quill_wbuffer + pending),
+                                 kOutputBufferSize - pending, format, args);
+    va_end(args);
+    if (n > 0) {
+        pending += static_cast<size_t>(n);
+    }
+}
+
+void quill_close_output() {
+    flush_output();
+    std::fclose(ofp);
+    ofp = nullptr;
+}
 
 std::string quill_output_name(std::string_view inputName) {
     const size_t slash = inputName.rfind('/');
@@ -82,6 +134,8 @@ void quill_fail(const char* format, ...) {
 
 void quill_convert_lines(ScanState& state, const char* inputName) {
     quill_split_reset();
+    pending = 0;
+    writeFailed = false;
     while (quill_split_line(state, inputName)) {
         quill_merge_fragments(state);
         quill_convert_line(state);  // may close a page
@@ -89,6 +143,9 @@ void quill_convert_lines(ScanState& state, const char* inputName) {
         quill_count_line(state);
         quill_write_line(state);
         quill_carry_move();
+    }
+    if (!flush_output()) {
+        fail_writing(state);
     }
 }
 
@@ -113,8 +170,11 @@ void quill_open_files(const char* inputName, const char* outputName) {
     if (ofp == nullptr) {
         quill_fail("Error opening output file '%s'", outputName);
     }
-    std::setvbuf(ifp, inputStreamBuffer, _IOFBF, kStreamBufferSize);
-    std::setvbuf(ofp, outputStreamBuffer, _IOFBF, kStreamBufferSize);
+    // The splitter reads and the run writes in pieces of 64 KiB through
+    // buffers of their own: the streams need none, so none is allocated and
+    // no byte is copied twice.
+    std::setvbuf(ifp, nullptr, _IONBF, 0);
+    std::setvbuf(ofp, nullptr, _IONBF, 0);
 }
 
 }  // namespace

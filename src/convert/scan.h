@@ -59,6 +59,18 @@ void quill_convert_streams(const char* inputName, const char* outName, bool verb
 /// Drives every raw line of ifp through the pipeline into ofp.
 void quill_convert_lines(ScanState& state, const char* inputName);
 
+/// Writes an annotation line into the output, in its place before the line
+/// being converted. A failure to write is reported by the write of the line.
+void quill_write_note(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+/// Writes out what the run has gathered and closes the output, before a
+/// fatal error ends the run: what was converted stays in the file.
+void quill_close_output();
+
 /// Formats a fatal message about the current run and ends the process.
 /// The message field is sized for the run's names before converting starts.
 [[noreturn]] void quill_fail(const char* format, ...)

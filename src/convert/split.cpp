@@ -2,114 +2,211 @@
 
 #include <cstring>
 
+#include "convert/bytes16.h"
+
 namespace {
 
 constexpr unsigned char kLF = 0x0A;
 constexpr unsigned char kCR = 0x0D;
 constexpr unsigned char kFF = 0x0C;
 
-/// The chunk buffer: the bytes carried from the previous line, then one fill.
-/// A raw line always starts at its first byte.
-unsigned char quill_ibuffer[kRawWindow];
+/// The input is read ahead in large pieces; a raw line is taken from a window
+/// of at most kRawWindow bytes that starts at the line's first byte, exactly
+/// as if the buffer were topped up to kRawWindow bytes for every line.
+constexpr int kInputBufferSize = 64 * 1024;
+static_assert(kInputBufferSize >= 2 * kRawWindow, "the read-ahead holds a whole window");
+
+unsigned char quill_ibuffer[kInputBufferSize + kBlockSlack];
 Fragment quill_frag[kMaxFragments];
 
-int carryStart = 0;  ///< offset of the first byte after the current line
-int carryLen = 0;    ///< bytes after the current line, read but not used
+int lineStart = 0;  ///< offset of the current raw line in the buffer
+int dataEnd = 0;    ///< bytes read into the buffer
+int consumed = 0;   ///< bytes of the current raw line, its LF included
+bool inputEnded = false;
+bool readFailed = false;
+int usedFragments = 0;   ///< entries of quill_frag filled by the current line
+bool plainLine = false;  ///< no byte of the line needs converting
+bool endedByLF = false;  ///< the line's LF follows its last fragment
 
-/// Ends the fragment being scanned before offset `end`, counting it.
-void end_fragment(ScanState& state, int fragment, int end) {
-    Fragment& f = quill_frag[fragment];
-    f.len = f.start == nullptr ? 0 : static_cast<int32_t>(quill_ibuffer + end - f.start);
+/// What a byte means to the scan. Plain bytes are written as they are.
+enum ByteClass : unsigned char { kPlain, kLineFeed, kReturn, kFormFeed, kConverted };
+
+constexpr ByteClass class_of(unsigned c) {
+    if (c == kLF) return kLineFeed;
+    if (c == kCR) return kReturn;
+    if (c == kFF) return kFormFeed;
+    if (c < 0x20 || c > 0x7E || c == 0x60) return kConverted;
+    return kPlain;
+}
+
+struct ClassTable {
+    ByteClass of[256];
+    constexpr ClassTable() : of() {
+        for (unsigned c = 0; c < 256; ++c) of[c] = class_of(c);
+    }
+};
+constexpr ClassTable kClasses;
+
+/// The bytes of the 16 at p that are not plain. Seen as signed, the bytes
+/// from 0x80 up are below 0x20 too.
+unsigned special_bytes(const unsigned char* p) {
+    const SignedBytes16 b = reinterpret_cast<SignedBytes16>(load16(p));
+    return mask16(reinterpret_cast<Bytes16>((b < 0x20) | (b == 0x7F) | (b == 0x60)));
+}
+
+/// Moves the unread rest to the front and reads as much as the buffer holds.
+void fill() {
+    const int rest = dataEnd - lineStart;
+    std::memmove(quill_ibuffer, quill_ibuffer + lineStart, static_cast<size_t>(rest));
+    lineStart = 0;
+    dataEnd = rest;
+    const size_t wanted = static_cast<size_t>(kInputBufferSize - rest);
+    const size_t got = std::fread(quill_ibuffer + rest, 1, wanted, ifp);
+    dataEnd += static_cast<int>(got);
+    if (got < wanted) {
+        readFailed = std::ferror(ifp) != 0;
+        inputEnded = true;
+    }
+}
+
+/// Ends fragment `n` before `end` and keeps the longest-fragment measure.
+void end_fragment(ScanState& state, int n, const unsigned char* end) {
+    Fragment& f = quill_frag[n];
+    f.len = f.start == nullptr ? 0 : static_cast<int32_t>(end - f.start);
     if (f.len > state.maxFragmentLen) {
         state.maxFragmentLen = f.len;
     }
 }
 
-/// Ends the raw line after `consumed` bytes of the data and keeps its measures.
-void finish_line(ScanState& state, int fragments, int consumed, int dataLen) {
+/// Ends the raw line after `bytes` bytes and `fragments` fragments.
+void finish_line(ScanState& state, int fragments, int bytes) {
     ++state.lineCount;
-    carryStart = consumed;
-    carryLen = dataLen - consumed;
-    if (consumed > state.maxRawLen) {
-        state.maxRawLen = consumed;
+    usedFragments = fragments;
+    consumed = bytes;
+    if (bytes > state.maxRawLen) {
+        state.maxRawLen = bytes;
     }
     if (fragments > state.maxFragments) {
         state.maxFragments = fragments;
     }
 }
 
-/// Tops the buffer up behind the carried bytes; returns the bytes of data.
-int fill(const char* inputName) {
-    const size_t wanted = static_cast<size_t>(kRawWindow - carryLen);
-    const size_t got = std::fread(quill_ibuffer + carryLen, 1, wanted, ifp);
-    if (got < wanted && std::ferror(ifp)) {
-        std::fclose(ofp);
-        ofp = nullptr;
-        quill_fail("Error reading input file '%s'", inputName);
+/// The scan of one raw line, stopping at each byte that is not plain.
+struct Scan {
+    ScanState& state;
+    const char* inputName;
+    unsigned char* data;
+    int dataLen;
+    int fragment = 0;
+    bool plain = true;
+    bool endsInFormFeed = false;
+
+    Scan(ScanState& s, const char* name, unsigned char* d, int len)
+        : state(s), inputName(name), data(d), dataLen(len) {
+        quill_frag[0] = Fragment{data, 0};
     }
-    return carryLen + static_cast<int>(got);
-}
+
+    /// Handles the byte at i; true if it ended the line.
+    bool special(int i) {
+        switch (kClasses.of[data[i]]) {
+            case kPlain:
+                break;
+            case kLineFeed:
+                end_fragment(state, fragment, data + i);
+                finish_line(state, fragment + 1, i + 1);
+                plainLine = plain;
+                endedByLF = true;
+                return true;
+            case kReturn:
+                end_fragment(state, fragment, data + i);
+                if (++fragment == kMaxFragments) {
+                    quill_close_output();
+                    ++state.lineCount;
+                    quill_fail("Error too many fragments - line '%ld' in '%s'",
+                               static_cast<long>(state.lineCount), inputName);
+                }
+                // The data may end right after the CR: then this fragment
+                // never starts and is empty.
+                quill_frag[fragment] = Fragment{i + 1 < dataLen ? data + i + 1 : nullptr, 0};
+                break;
+            case kFormFeed:
+                if (i == 0) {
+                    state.pageBreakHere = true;
+                } else {
+                    state.pageBreakNext = true;
+                }
+                ++state.formfeedCount;
+                data[i] = ' ';  // the form feed stays in its fragment as a blank
+                endsInFormFeed = i == dataLen - 1;
+                break;
+            case kConverted:
+                plain = false;
+                break;
+        }
+        return false;
+    }
+};
 
 }  // namespace
 
 void quill_split_reset() {
-    carryStart = 0;
-    carryLen = 0;
+    lineStart = dataEnd = consumed = 0;
+    inputEnded = readFailed = false;
+    for (Fragment& f : quill_frag) {
+        f = Fragment{};
+    }
+    usedFragments = 0;
+    plainLine = endedByLF = false;
 }
 
 const Fragment* quill_fragments() { return quill_frag; }
+int quill_fragment_count() { return usedFragments; }
+bool quill_line_plain() { return plainLine; }
+bool quill_line_ended_by_lf() { return endedByLF; }
 
 bool quill_split_line(ScanState& state, const char* inputName) {
-    const int dataLen = fill(inputName);
-    if (dataLen == 0) {
+    if (dataEnd - lineStart < kRawWindow && !inputEnded) {
+        fill();
+    }
+    const int available = dataEnd - lineStart;
+    // A line whose window reaches past what could be read meets the failure.
+    if (available < kRawWindow && readFailed) {
+        quill_close_output();
+        quill_fail("Error reading input file '%s'", inputName);
+    }
+    if (available == 0) {
         return false;
     }
+    const int dataLen = available < kRawWindow ? available : kRawWindow;
+    unsigned char* const data = quill_ibuffer + lineStart;
+
     if (state.pageBreakNext) {
         state.pageBreakHere = true;
         state.pageBreakNext = false;
     }
-    for (Fragment& f : quill_frag) {
-        f = Fragment{};
-    }
 
-    int fragment = 0;
-    unsigned char lastByte = 0;
-    for (int i = 0; i < dataLen; ++i) {
-        if (quill_frag[fragment].start == nullptr) {
-            quill_frag[fragment].start = quill_ibuffer + i;
+    Scan scan{state, inputName, data, dataLen};
+    int i = 0;
+    for (; i + 16 <= dataLen; i += 16) {
+        for (unsigned bits = special_bytes(data + i); bits != 0; bits &= bits - 1) {
+            if (scan.special(i + __builtin_ctz(bits))) {
+                return true;
+            }
         }
-        const unsigned char c = quill_ibuffer[i];
-        lastByte = c;
-        if (c == kLF) {
-            end_fragment(state, fragment, i);
-            finish_line(state, fragment + 1, i + 1, dataLen);
+    }
+    for (; i < dataLen; ++i) {
+        if (kClasses.of[data[i]] != kPlain && scan.special(i)) {
             return true;
-        }
-        if (c == kCR) {
-            end_fragment(state, fragment, i);
-            if (++fragment == kMaxFragments) {
-                std::fclose(ofp);
-                ofp = nullptr;
-                ++state.lineCount;
-                quill_fail("Error too many fragments - line '%ld' in '%s'",
-                           static_cast<long>(state.lineCount), inputName);
-            }
-        } else if (c == kFF) {
-            if (i == 0) {
-                state.pageBreakHere = true;
-            } else {
-                state.pageBreakNext = true;
-            }
-            ++state.formfeedCount;
-            quill_ibuffer[i] = ' ';  // the form feed stays in its fragment as a blank
         }
     }
 
     // The data ended without LF: at the end of the input, or because the raw
     // line is longer than the window. The whole data is this line.
-    end_fragment(state, fragment, dataLen);
-    finish_line(state, fragment + 1, dataLen, dataLen);
-    if (lastByte != kFF) {
+    end_fragment(state, scan.fragment, data + dataLen);
+    finish_line(state, scan.fragment + 1, dataLen);
+    plainLine = scan.plain;
+    endedByLF = false;
+    if (!scan.endsInFormFeed) {
         std::printf("Warning no linefeed - line '%ld' in '%s'\n",
                     static_cast<long>(state.lineCount), inputName);
     }
@@ -117,5 +214,6 @@ bool quill_split_line(ScanState& state, const char* inputName) {
 }
 
 void quill_carry_move() {
-    std::memmove(quill_ibuffer, quill_ibuffer + carryStart, static_cast<size_t>(carryLen));
+    lineStart += consumed;
+    consumed = 0;
 }

@@ -21,10 +21,22 @@ void quill_split_reset();
 /// The fragments stay valid until quill_carry_move.
 bool quill_split_line(ScanState& state, const char* inputName);
 
-/// Moves the bytes read beyond the current line to the front of the buffer,
-/// where the next raw line begins.
+/// Moves on to the bytes read beyond the current line, where the next raw
+/// line begins.
 void quill_carry_move();
 
-/// The fragment table of the current line: kMaxFragments entries, the used
-/// ones first.
+/// The fragment table: its first quill_fragment_count() entries are the
+/// fragments of the current line; the rest are left over from earlier lines.
 const Fragment* quill_fragments();
+
+/// The number of fragments of the current line, an empty last one included.
+int quill_fragment_count();
+
+/// True if no byte of the current line needs converting: every byte of its
+/// fragments is printable ASCII other than the grave accent (a form feed was
+/// blanked).
+bool quill_line_plain();
+
+/// True if the current line ended with LF, which then follows its last
+/// fragment in the buffer.
+bool quill_line_ended_by_lf();

@@ -1,0 +1,46 @@
+// Sixteen bytes at a time: the converter passes over plain text in blocks of
+// 16 bytes, and looks at single bytes only where a block holds one that
+// matters.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+typedef signed char SignedBytes16 __attribute__((vector_size(16)));
+
+/// Every buffer that is read or written 16 bytes at a time has this much room
+/// behind its last byte, so that a block may start at any byte of it.
+constexpr int kBlockSlack = 16;
+
+inline Bytes16 load16(const unsigned char* p) {
+    Bytes16 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void store16(unsigned char* p, Bytes16 v) { std::memcpy(p, &v, sizeof v); }
+
+/// The top bit of each of the 16 bytes, the first byte in the lowest bit. A
+/// comparison gives 0xFF or 0 a byte, so this is the set of bytes for which it
+/// held.
+inline unsigned mask16(Bytes16 v) {
+#if defined(__SSE2__)
+    return static_cast<unsigned>(_mm_movemask_epi8(reinterpret_cast<__m128i>(v)));
+#else
+    uint64_t halves[2];
+    std::memcpy(halves, &v, sizeof halves);
+    const auto gather = [](uint64_t x) {
+        return static_cast<unsigned>((((x & 0x8080808080808080ULL) >> 7) * 0x0102040810204080ULL) >>
+                                     56);
+    };
+    return gather(halves[0]) | gather(halves[1]) << 8;
+#endif
+}
+
+/// The set of the first `n` bytes (n at most 16).
+inline unsigned first_bytes(int n) { return (1u << n) - 1; }
