@@ -185,8 +185,38 @@ bool quill_split_line(ScanState& state, const char* inputName) {
         state.pageBreakNext = false;
     }
 
+    // Most lines are plain text up to their LF: one fragment, nothing to
+    // convert. Those are found by their first byte that is not plain.
+    int block = 0;
+    unsigned found = 0;
+    while (block + 16 <= dataLen && (found = special_bytes(data + block)) == 0) {
+        block += 16;
+    }
+    if (found != 0) {
+        const int lf = block + __builtin_ctz(found);
+        if (data[lf] == kLF) {
+            quill_frag[0] = Fragment{data, lf};
+            if (lf > state.maxFragmentLen) {
+                state.maxFragmentLen = lf;
+            }
+            finish_line(state, 1, lf + 1);
+            plainLine = endedByLF = true;
+            return true;
+        }
+    }
+
+    // Every other line: each byte that is not plain is looked at in turn,
+    // from the block where the first one was found.
     Scan scan{state, inputName, data, dataLen};
-    int i = 0;
+    int i = block;
+    if (found != 0) {
+        for (; found != 0; found &= found - 1) {
+            if (scan.special(i + __builtin_ctz(found))) {
+                return true;
+            }
+        }
+        i += 16;
+    }
     for (; i + 16 <= dataLen; i += 16) {
         for (unsigned bits = special_bytes(data + i); bits != 0; bits &= bits - 1) {
             if (scan.special(i + __builtin_ctz(bits))) {
