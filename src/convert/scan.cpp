@@ -34,7 +34,11 @@ const char* runOutName = "";
 
 /// The output is gathered here and handed to the stream in large pieces;
 /// annotations go through it too, so that everything keeps its order.
+#if defined(FOLIO_SMALL_BUFFERS)
+constexpr size_t kOutputBufferSize = 16 * 1024;  // the fuzzer reaches every flush
+#else
 constexpr size_t kOutputBufferSize = 64 * 1024;
+#endif
 unsigned char quill_wbuffer[kOutputBufferSize + kBlockSlack];
 size_t pending = 0;
 

@@ -13,7 +13,11 @@ constexpr unsigned char kFF = 0x0C;
 /// The input is read ahead in large pieces; a raw line is taken from a window
 /// of at most kRawWindow bytes that starts at the line's first byte, exactly
 /// as if the buffer were topped up to kRawWindow bytes for every line.
+#if defined(FOLIO_SMALL_BUFFERS)
+constexpr int kInputBufferSize = 2 * kRawWindow;  // the fuzzer reaches every refill
+#else
 constexpr int kInputBufferSize = 64 * 1024;
+#endif
 static_assert(kInputBufferSize >= 2 * kRawWindow, "the read-ahead holds a whole window");
 
 unsigned char quill_ibuffer[kInputBufferSize + kBlockSlack];
