@@ -51,11 +51,13 @@ struct ClassTable {
 };
 constexpr ClassTable kClasses;
 
-/// The bytes of the 16 at p that are not plain. Seen as signed, the bytes
-/// from 0x80 up are below 0x20 too.
+/// The bytes of the 16 at p that are not plain. Seen as signed and raised by
+/// one, the control bytes, 0x7F and the bytes from 0x80 up are exactly those
+/// below 0x21.
 unsigned special_bytes(const unsigned char* p) {
-    const SignedBytes16 b = reinterpret_cast<SignedBytes16>(load16(p));
-    return mask16(reinterpret_cast<Bytes16>((b < 0x20) | (b == 0x7F) | (b == 0x60)));
+    const Bytes16 b = load16(p);
+    const SignedBytes16 raised = reinterpret_cast<SignedBytes16>(b + 1);  // wraps, unsigned
+    return mask16(reinterpret_cast<Bytes16>(raised < 0x21) | reinterpret_cast<Bytes16>(b == 0x60));
 }
 
 /// Moves the unread rest to the front and reads as much as the buffer holds.
@@ -192,9 +194,21 @@ bool quill_split_line(ScanState& state, const char* inputName) {
     // Most lines are plain text up to their LF: one fragment, nothing to
     // convert. Those are found by their first byte that is not plain.
     int block = 0;
+    int span = 32;  ///< the bytes that `found` covers from `block`
     unsigned found = 0;
-    while (block + 16 <= dataLen && (found = special_bytes(data + block)) == 0) {
-        block += 16;
+    while (block + 32 <= dataLen) {
+        found = special_bytes(data + block) | special_bytes(data + block + 16) << 16;
+        if (found != 0) {
+            break;
+        }
+        block += 32;
+    }
+    if (found == 0 && block + 16 <= dataLen) {
+        span = 16;
+        found = special_bytes(data + block);
+        if (found == 0) {
+            block += 16;
+        }
     }
     if (found != 0) {
         const int lf = block + __builtin_ctz(found);
@@ -219,7 +233,7 @@ bool quill_split_line(ScanState& state, const char* inputName) {
                 return true;
             }
         }
-        i += 16;
+        i += span;
     }
     for (; i + 16 <= dataLen; i += 16) {
         for (unsigned bits = special_bytes(data + i); bits != 0; bits &= bits - 1) {
