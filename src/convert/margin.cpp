@@ -28,10 +28,12 @@ void learn_margin(ScanState& state, const unsigned char* line, int visibleLen) {
 /// block behind it, so a narrow margin is looked at in one block.
 int margin_intrusion(const unsigned char* line, int cols) {
     if (cols <= 16) {
+        // Shifted by 0x50, the digits are the ten lowest signed bytes.
         const Bytes16 b = load16(line);
-        const unsigned text =
-            ~mask16(reinterpret_cast<Bytes16>((b == ' ') | ((b >= '0') & (b <= '9')))) &
-            first_bytes(cols);
+        const SignedBytes16 shifted = reinterpret_cast<SignedBytes16>(b + 0x50);
+        const unsigned text = ~mask16(reinterpret_cast<Bytes16>(b == ' ') |
+                                      reinterpret_cast<Bytes16>(shifted < -118)) &
+                              first_bytes(cols);
         return text == 0 ? -1 : 31 - __builtin_clz(text);
     }
     for (int col = cols - 1; col >= 0; --col) {

@@ -68,10 +68,7 @@ bool flush_output() {
 void quill_write_line(const ScanState& state) {
     const int strip = quill_strip_cols();
     const size_t len = static_cast<size_t>(quill_converted_len() - strip);
-    if (pending + len > kOutputBufferSize && !flush_output()) {
-        writeFailed = true;
-    }
-    if (writeFailed) {
+    if ((writeFailed || pending + len > kOutputBufferSize) && (writeFailed || !flush_output())) {
         fail_writing(state);
     }
     // Lines are short: copied a block at a time, the last block running into

@@ -194,9 +194,9 @@ bool quill_split_line(ScanState& state, const char* inputName) {
     // Most lines are plain text up to their LF: one fragment, nothing to
     // convert. Those are found by their first byte that is not plain.
     int block = 0;
-    int span = 32;  ///< the bytes that `found` covers from `block`
-    unsigned found = 0;
-    while (block + 32 <= dataLen) {
+    int span = 32;                            ///< the bytes that `found` covers from `block`
+    unsigned found = data[0] == kLF ? 1 : 0;  // an empty line, a quarter of a document
+    while (found == 0 && block + 32 <= dataLen) {
         found = special_bytes(data + block) | special_bytes(data + block + 16) << 16;
         if (found != 0) {
             break;
