@@ -98,9 +98,11 @@ void quill_write_note(const char* format, ...) {
 }
 
 void quill_close_output() {
-    flush_output();
-    std::fclose(ofp);
-    ofp = nullptr;
+    if (ofp != nullptr) {
+        flush_output();
+        std::fclose(ofp);
+        ofp = nullptr;
+    }
 }
 
 std::string quill_output_name(std::string_view inputName) {
