@@ -1,5 +1,7 @@
 #include "convert/chars.h"
 
+#include <cstring>
+
 #include "convert/bytes16.h"
 #include "convert/merge.h"
 #include "convert/pages.h"
@@ -32,6 +34,23 @@ struct RuleTable {
 };
 constexpr RuleTable kRules;
 
+/// The escape of every byte, "#@%02x#", stored in 8 bytes so that it is
+/// copied in one piece; the 3 bytes behind it are overwritten by what follows.
+struct EscapeTable {
+    unsigned char of[256][8];
+    constexpr EscapeTable() : of() {
+        for (unsigned c = 0; c < 256; ++c) {
+            of[c][0] = '#';
+            of[c][1] = '@';
+            of[c][2] = static_cast<unsigned char>(kHexDigits[c >> 4]);
+            of[c][3] = static_cast<unsigned char>(kHexDigits[c & 0x0F]);
+            of[c][4] = '#';
+        }
+    }
+};
+constexpr EscapeTable kEscapes;
+static_assert(kBlockSlack >= 8 - kEscapeLen, "room behind the line for a whole escape");
+
 }  // namespace
 
 const unsigned char* quill_converted() { return converted; }
@@ -53,30 +72,24 @@ void quill_convert_line(ScanState& state) {
     int len = 0;
     for (int i = 0; i < imageLen; ++i) {
         const unsigned char c = image[i];
-        switch (kRules.of[c]) {
-            case kKeep:
-                finalOBuf[len++] = c;
-                break;
-            case kGrave:
-                finalOBuf[len++] = '\'';
-                break;
-            case kDash:
-                finalOBuf[len++] = '-';
-                break;
-            case kEscape:
-                finalOBuf[len++] = '#';
-                finalOBuf[len++] = '@';
-                finalOBuf[len++] = static_cast<unsigned char>(kHexDigits[c >> 4]);
-                finalOBuf[len++] = static_cast<unsigned char>(kHexDigits[c & 0x0F]);
-                finalOBuf[len++] = '#';
-                ++state.badCharCount;
-                break;
-            case kPageBreak:
-                quill_close_page(state);
-                finalOBuf[len++] = c;
-                break;
+        const Rule rule = kRules.of[c];
+        if (rule == kKeep) {
+            finalOBuf[len++] = c;
+        } else if (rule == kEscape) {
+            std::memcpy(finalOBuf + len, kEscapes.of[c], 8);
+            len += kEscapeLen;
+        } else if (rule == kGrave) {
+            finalOBuf[len++] = '\'';
+        } else if (rule == kDash) {
+            finalOBuf[len++] = '-';
+        } else {
+            quill_close_page(state);  // the page break, at column 0
+            finalOBuf[len++] = c;
         }
     }
+    // Every other rule writes one byte for one: each escape made the line
+    // four bytes longer.
+    state.badCharCount += (len - imageLen) / (kEscapeLen - 1);
     finalOBuf[len] = '\0';
     outLen = len;
 }

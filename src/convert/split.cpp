@@ -60,6 +60,12 @@ unsigned special_bytes(const unsigned char* p) {
     return mask16(reinterpret_cast<Bytes16>(raised < 0x21) | reinterpret_cast<Bytes16>(b == 0x60));
 }
 
+/// The bytes of the 16 at p that shape the line: LF, CR and FF.
+unsigned structural_bytes(const unsigned char* p) {
+    const Bytes16 b = load16(p);
+    return mask16(reinterpret_cast<Bytes16>((b == kLF) | (b == kCR) | (b == kFF)));
+}
+
 /// Moves the unread rest to the front and reads as much as the buffer holds.
 void fill() {
     const int rest = dataEnd - lineStart;
@@ -235,8 +241,18 @@ bool quill_split_line(ScanState& state, const char* inputName) {
         }
         i += span;
     }
+    // A block may be full of bytes to convert: they are noted once, and only
+    // the bytes that shape the line are looked at one by one.
     for (; i + 16 <= dataLen; i += 16) {
-        for (unsigned bits = special_bytes(data + i); bits != 0; bits &= bits - 1) {
+        const unsigned special = special_bytes(data + i);
+        if (special == 0) {
+            continue;
+        }
+        const unsigned shaping = structural_bytes(data + i);
+        if (special != shaping) {
+            scan.plain = false;
+        }
+        for (unsigned bits = shaping; bits != 0; bits &= bits - 1) {
             if (scan.special(i + __builtin_ctz(bits))) {
                 return true;
             }
