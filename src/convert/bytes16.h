@@ -1,12 +1,13 @@
 // Sixteen bytes at a time: the converter passes over plain text in blocks of
 // 16 bytes, and looks at single bytes only where a block holds one that
-// matters.
+// matters. SSE2 gathers the bytes a comparison found; elsewhere, or with
+// FOLIO_PORTABLE_BLOCKS defined, a portable form of the same does.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(FOLIO_PORTABLE_BLOCKS)
 #include <emmintrin.h>
 #endif
 
@@ -29,7 +30,7 @@ inline void store16(unsigned char* p, Bytes16 v) { std::memcpy(p, &v, sizeof v);
 /// comparison gives 0xFF or 0 a byte, so this is the set of bytes for which it
 /// held.
 inline unsigned mask16(Bytes16 v) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(FOLIO_PORTABLE_BLOCKS)
     return static_cast<unsigned>(_mm_movemask_epi8(reinterpret_cast<__m128i>(v)));
 #else
     uint64_t halves[2];
