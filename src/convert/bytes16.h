@@ -45,3 +45,12 @@ inline unsigned mask16(Bytes16 v) {
 
 /// The set of the first `n` bytes (n at most 16).
 inline unsigned first_bytes(int n) { return (1u << n) - 1; }
+
+/// A table of what `rule` says of each byte value, made at compile time.
+template <typename T, T (*rule)(unsigned)>
+struct ByteTable {
+    T of[256];
+    constexpr ByteTable() : of() {
+        for (unsigned c = 0; c < 256; ++c) of[c] = rule(c);
+    }
+};

@@ -26,13 +26,7 @@ constexpr Rule rule_of(unsigned c) {
     return kEscape;
 }
 
-struct RuleTable {
-    Rule of[256];
-    constexpr RuleTable() : of() {
-        for (unsigned c = 0; c < 256; ++c) of[c] = rule_of(c);
-    }
-};
-constexpr RuleTable kRules;
+constexpr ByteTable<Rule, rule_of> kRules;
 
 /// The escape of every byte, "#@%02x#", stored in 8 bytes so that it is
 /// copied in one piece; the 3 bytes behind it are overwritten by what follows.

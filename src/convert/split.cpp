@@ -43,13 +43,7 @@ constexpr ByteClass class_of(unsigned c) {
     return kPlain;
 }
 
-struct ClassTable {
-    ByteClass of[256];
-    constexpr ClassTable() : of() {
-        for (unsigned c = 0; c < 256; ++c) of[c] = class_of(c);
-    }
-};
-constexpr ClassTable kClasses;
+constexpr ByteTable<ByteClass, class_of> kClasses;
 
 /// The bytes of the 16 at p that are not plain. Seen as signed and raised by
 /// one, the control bytes, 0x7F and the bytes from 0x80 up are exactly those
