@@ -84,6 +84,5 @@ void quill_convert_line(ScanState& state) {
     // Every other rule writes one byte for one: each escape made the line
     // four bytes longer.
     state.badCharCount += (len - imageLen) / (kEscapeLen - 1);
-    finalOBuf[len] = '\0';
     outLen = len;
 }

@@ -15,7 +15,7 @@ constexpr int kImageSize = kRawWindow + 2;
 constexpr int kEscapeLen = 5;
 
 /// The converted line at its worst: every column escaped, the LF, the FF and
-/// the NUL stored behind the line.
+/// one byte to spare.
 constexpr int kConvertedSize = kRawWindow * kEscapeLen + 3;
 static_assert(kConvertedSize == 10243, "worst-case converted line");
 

@@ -52,7 +52,7 @@ void quill_merge_fragments(ScanState& state) {
     image = quill_obuffer;
     unsigned char* const columns = quill_obuffer + (state.pageBreakHere ? 1 : 0);
     imageLen = 0;
-    for (int n = 0; n < count && frag[n].start != nullptr; ++n) {
+    for (int n = 0; n < count; ++n) {
         if (frag[n].len > imageLen) {
             imageLen = frag[n].len;
         }
@@ -62,8 +62,8 @@ void quill_merge_fragments(ScanState& state) {
     const int first = frag[0].len;
     std::memcpy(columns, frag[0].start, static_cast<size_t>(first));
     std::memset(columns + first, ' ', static_cast<size_t>(imageLen - first));
-    for (int n = 1; n < count && frag[n].start != nullptr; ++n) {
-        overlay(columns, frag[n]);
+    for (int n = 1; n < count; ++n) {
+        overlay(columns, frag[n]);  // a last fragment that never started is empty
     }
     columns[imageLen++] = '\n';
 

@@ -1,7 +1,6 @@
 #include "convert/scan.h"
 
 #include <cstdarg>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -56,10 +55,13 @@ bool flush_output() {
     return std::fwrite(quill_wbuffer, 1, n, ofp) == n && !std::ferror(ofp);
 }
 
-/// Closes the output without writing more, and fails the run.
+/// Closes the output, if it is still open, without writing more, and fails
+/// the run.
 [[noreturn]] void fail_writing(const ScanState& state) {
-    std::fclose(ofp);
-    ofp = nullptr;
+    if (ofp != nullptr) {
+        std::fclose(ofp);
+        ofp = nullptr;
+    }
     quill_fail("Error writing output - line '%ld' file '%s'", static_cast<long>(state.lineCount),
                runOutName);
 }
@@ -68,7 +70,7 @@ bool flush_output() {
 void quill_write_line(const ScanState& state) {
     const int strip = quill_strip_cols();
     const size_t len = static_cast<size_t>(quill_converted_len() - strip);
-    if ((writeFailed || pending + len > kOutputBufferSize) && (writeFailed || !flush_output())) {
+    if (writeFailed || (pending + len > kOutputBufferSize && !flush_output())) {
         fail_writing(state);
     }
     // Lines are short: copied a block at a time, the last block running into
@@ -194,8 +196,7 @@ void quill_convert_streams(const char* inputName, const char* outputName, bool v
     const int closed = std::fclose(ofp);
     ofp = nullptr;
     if (closed != 0) {
-        quill_fail("Error writing output - line '%ld' file '%s'",
-                   static_cast<long>(state.lineCount), outputName);
+        fail_writing(state);
     }
     quill_report_file(state, inputName, outputName, verbose);
 }

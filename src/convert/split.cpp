@@ -194,7 +194,6 @@ bool quill_split_line(ScanState& state, const char* inputName) {
     // Most lines are plain text up to their LF: one fragment, nothing to
     // convert. Those are found by their first byte that is not plain.
     int block = 0;
-    int span = 32;                            ///< the bytes that `found` covers from `block`
     unsigned found = data[0] == kLF ? 1 : 0;  // an empty line, a quarter of a document
     while (found == 0 && block + 32 <= dataLen) {
         found = special_bytes(data + block) | special_bytes(data + block + 16) << 16;
@@ -204,7 +203,6 @@ bool quill_split_line(ScanState& state, const char* inputName) {
         block += 32;
     }
     if (found == 0 && block + 16 <= dataLen) {
-        span = 16;
         found = special_bytes(data + block);
         if (found == 0) {
             block += 16;
@@ -223,20 +221,12 @@ bool quill_split_line(ScanState& state, const char* inputName) {
         }
     }
 
-    // Every other line: each byte that is not plain is looked at in turn,
-    // from the block where the first one was found.
+    // Every other line is scanned again from the block where the first byte
+    // that is not plain was found. A block may be full of bytes to convert:
+    // they are noted once, and only the bytes that shape the line are looked
+    // at one by one.
     Scan scan{state, inputName, data, dataLen};
     int i = block;
-    if (found != 0) {
-        for (; found != 0; found &= found - 1) {
-            if (scan.special(i + __builtin_ctz(found))) {
-                return true;
-            }
-        }
-        i += span;
-    }
-    // A block may be full of bytes to convert: they are noted once, and only
-    // the bytes that shape the line are looked at one by one.
     for (; i + 16 <= dataLen; i += 16) {
         const unsigned special = special_bytes(data + i);
         if (special == 0) {

@@ -34,10 +34,6 @@ const char* const folio_synopsis[] = {
     nullptr,
 };
 
-}  // namespace
-
-namespace {
-
 constexpr char kStdoutFailed[] = "quill: Error writing standard output\n";
 
 /// Flushes standard output; says so on standard error if that fails.
