@@ -7,16 +7,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "convert/limits.h"
+
 #if defined(__SSE2__) && !defined(FOLIO_PORTABLE_BLOCKS)
 #include <emmintrin.h>
 #endif
 
 typedef unsigned char Bytes16 __attribute__((vector_size(16)));
 typedef signed char SignedBytes16 __attribute__((vector_size(16)));
-
-/// Every buffer that is read or written 16 bytes at a time has this much room
-/// behind its last byte, so that a block may start at any byte of it.
-constexpr int kBlockSlack = 16;
 
 inline Bytes16 load16(const unsigned char* p) {
     Bytes16 v;
@@ -41,6 +39,21 @@ inline unsigned mask16(Bytes16 v) {
     };
     return gather(halves[0]) | gather(halves[1]) << 8;
 #endif
+}
+
+/// The bytes of the 16 at p that a plain line cannot hold: the control bytes,
+/// 0x7F, the bytes from 0x80 up and the grave accent. Seen as signed and
+/// raised by one, the first three are exactly the bytes below 0x21.
+inline unsigned special_bytes(const unsigned char* p) {
+    const Bytes16 b = load16(p);
+    const SignedBytes16 raised = reinterpret_cast<SignedBytes16>(b + 1);  // wraps, unsigned
+    return mask16(reinterpret_cast<Bytes16>(raised < 0x21) | reinterpret_cast<Bytes16>(b == 0x60));
+}
+
+/// The same for the 64 bytes at p, the first byte in the lowest bit.
+inline uint64_t special_bytes64(const unsigned char* p) {
+    return uint64_t{special_bytes(p)} | uint64_t{special_bytes(p + 16)} << 16 |
+           uint64_t{special_bytes(p + 32)} << 32 | uint64_t{special_bytes(p + 48)} << 48;
 }
 
 /// The set of the first `n` bytes (n at most 16).

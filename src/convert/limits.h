@@ -1,6 +1,8 @@
 // The sizes and limits of the converter, each defined once.
 #pragma once
 
+#include <cstddef>
+
 /// The splitter looks at most this many bytes of a raw line at a time; a raw
 /// line without LF in its first 2048 bytes is cut there.
 constexpr int kRawWindow = 2048;
@@ -19,9 +21,33 @@ constexpr int kEscapeLen = 5;
 constexpr int kConvertedSize = kRawWindow * kEscapeLen + 3;
 static_assert(kConvertedSize == 10243, "worst-case converted line");
 
+/// The widest converted line without its LF: the page break and every column
+/// escaped.
+constexpr int kWidestLine = 1 + kRawWindow * kEscapeLen;
+
 /// The layout's limits.
 constexpr int kMaxColumns = 72;
 constexpr int kMaxPageLines = 58;
 
 /// Closed pages of length 0 to 99 are counted length by length.
 constexpr int kPageTableSize = 100;
+
+/// The input is read ahead in large pieces, and the output handed on in large
+/// pieces. Builds with FOLIO_SMALL_BUFFERS make both small, so that small
+/// inputs go through every refill and every flush.
+#if defined(FOLIO_SMALL_BUFFERS)
+constexpr int kReadAhead = 2 * kRawWindow;
+constexpr size_t kOutputBufferSize = 16 * 1024;
+#else
+constexpr int kReadAhead = 256 * 1024;
+constexpr size_t kOutputBufferSize = 256 * 1024;
+#endif
+static_assert(kReadAhead >= 2 * kRawWindow, "the read-ahead holds a whole window and more");
+
+/// The longest annotation line, with room to spare.
+constexpr size_t kLongestNote = 128;
+static_assert(kConvertedSize + kLongestNote <= kOutputBufferSize, "a line and a note fit");
+
+/// Every buffer that is read or written a block at a time has this much room
+/// behind its last byte, so that a block may start at any byte of it.
+constexpr int kBlockSlack = 128;

@@ -1,12 +1,100 @@
 // The margin and width checks: learns the left margin, decides how much of
 // each converted line is removed, and checks what is left against the width.
+// The small steps are inline, so that the route of plain lines takes them too.
 #pragma once
 
-#include "convert/scan.h"
+#include "convert/bytes16.h"
+#include "convert/chars.h"
 
-/// Measures the converted line, learns the margin on the first line with
-/// text, writes the margin and width annotations, and decides stripCols.
-void quill_check_line(ScanState& state);
+/// What the checks decided for one converted line.
+struct LineCheck {
+    int stripCols = 0;     ///< leading bytes that are not written
+    int marginColumn = 0;  ///< the annotated column of text in the margin, from 1; 0 if none
+    int64_t width = 0;     ///< the width after removal, without the LF
+    bool tooWide = false;  ///< over kMaxColumns
+};
 
-/// Leading bytes of the converted line that are not written.
-int quill_strip_cols();
+/// The figures of the checks, taken out of the state while lines are
+/// checked, so that a route can keep them in registers.
+struct CheckFigures {
+    int64_t leftMargin;
+    int64_t marginErrorCount;
+    int64_t longestLine;
+    int64_t longestLineCount;
+    int64_t longLineCount;
+
+    static CheckFigures of(const ScanState& s) {
+        return {s.leftMargin, s.marginErrorCount, s.longestLine, s.longestLineCount,
+                s.longLineCount};
+    }
+    void store(ScanState& s) const {
+        s.leftMargin = leftMargin;
+        s.marginErrorCount = marginErrorCount;
+        s.longestLine = longestLine;
+        s.longestLineCount = longestLineCount;
+        s.longLineCount = longLineCount;
+    }
+};
+
+/// The margin that a line teaches: its first column of text, or -1 for a
+/// line of margin bytes only (blanks, digits, the page break).
+int64_t learn_margin(const unsigned char* line, int visibleLen);
+
+/// The first column, from the right, of the first `cols` bytes of the line
+/// that holds anything but a blank or a digit; -1 if there is none. The line
+/// has room for a block behind it, so a narrow margin is looked at in one
+/// block.
+inline int margin_intrusion(const unsigned char* line, int cols) {
+    if (cols <= 16) {
+        // Shifted by 0x50, the digits are the ten lowest signed bytes.
+        const Bytes16 b = load16(line);
+        const SignedBytes16 shifted = reinterpret_cast<SignedBytes16>(b + 0x50);
+        const unsigned text = ~mask16(reinterpret_cast<Bytes16>(b == ' ') |
+                                      reinterpret_cast<Bytes16>(shifted < -118)) &
+                              first_bytes(cols);
+        return text == 0 ? -1 : 31 - __builtin_clz(text);
+    }
+    for (int col = cols - 1; col >= 0; --col) {
+        if (line[col] != ' ' && (line[col] < '0' || line[col] > '9')) {
+            return col;
+        }
+    }
+    return -1;
+}
+
+/// Decides what is removed of a line that does not begin a page, and checks
+/// that the margin holds only blanks and digits. Nothing is removed before
+/// the margin is learnt, and a line whose margin holds text is written whole.
+inline void check_margin(CheckFigures& f, const unsigned char* line, int visibleLen,
+                         LineCheck& check) {
+    const int strip = f.leftMargin < visibleLen ? static_cast<int>(f.leftMargin) : visibleLen;
+    if (strip > 0) {
+        const int col = margin_intrusion(line, strip);
+        if (col >= 0) {
+            ++f.marginErrorCount;
+            check.marginColumn = col + 1;
+            return;
+        }
+        check.stripCols = strip;
+    }
+}
+
+/// Measures the line as it is written and checks it against the width.
+inline void check_width(CheckFigures& f, int64_t width, LineCheck& check) {
+    check.width = width;
+    if (width >= f.longestLine) {
+        if (width > f.longestLine) {
+            f.longestLine = width;
+            f.longestLineCount = 0;
+        }
+        ++f.longestLineCount;
+    }
+    if (width > kMaxColumns) {
+        ++f.longLineCount;
+        check.tooWide = true;
+    }
+}
+
+/// All checks of one converted line: learns the margin on the first line
+/// with text, decides stripCols, and measures what is left.
+LineCheck check_line(ScanState& state, const ConvertedLine& line);

@@ -2,15 +2,16 @@
 // one line image, ends it with LF and puts the page break in front.
 #pragma once
 
-#include "convert/scan.h"
+#include "convert/split.h"
 
-/// Builds the image of the current line from the splitter's fragments.
-void quill_merge_fragments(ScanState& state);
+/// The image of one line: `len` bytes, the LF and any page break included.
+struct LineImage {
+    const unsigned char* bytes = nullptr;
+    int len = 0;
+    bool plain = false;      ///< no byte needs converting (a page break in front apart)
+    bool pageBreak = false;  ///< bytes[0] is the page break
+};
 
-/// The line image: imageLen bytes, the LF and any page break included.
-const unsigned char* quill_image();
-int quill_image_len();
-
-/// True if no byte of the image needs converting (a page break in front
-/// apart).
-bool quill_image_plain();
+/// Builds the image of `line` in `buffer` (kImageSize + kBlockSlack bytes),
+/// or, for a single pass ended by LF, finds it where the pass lies.
+LineImage merge_fragments(const RawLine& line, unsigned char* buffer);

@@ -1,9 +1,8 @@
 #include "convert/pages.h"
 
-#include "folio/folio.h"
-
-void quill_close_page(ScanState& state) {
-    const int32_t n = state.pageLines;
+PageEnd close_page(ScanState& state) {
+    PageEnd page = last_page(state);
+    const int64_t n = page.lines;
     if (n < kPageTableSize) {
         ++state.pageLengthCounts[n];
     }
@@ -13,16 +12,29 @@ void quill_close_page(ScanState& state) {
     } else if (n == state.longestPage) {
         ++state.longestPageCount;
     }
-    // The annotation goes out while the line with the page break is being
-    // converted, so it stands after the page it describes. A failing stream
-    // is caught by the write of the line.
-    if (n > kMaxPageLines) {
+    if (page.tooLong) {
         ++state.longPageCount;
-        quill_write_note("#@# this page exceeds %d lines: %d\n", kMaxPageLines, n);
-    } else if (plFlag) {
-        quill_write_note("#@# this page has %d lines\n", n);
     }
+    ++state.closedPages;
     state.pageLines = 0;
+    state.pageOverflowLine = 0;
+    return page;
 }
 
-void quill_count_line(ScanState& state) { ++state.pageLines; }
+PageEnd last_page(const ScanState& state) {
+    PageEnd page;
+    page.lines = state.pageLines;
+    page.number = state.closedPages + 1;
+    page.overflowLine = state.pageOverflowLine;
+    page.tooLong = state.pageLines > kMaxPageLines;
+    return page;
+}
+
+Finding page_finding(const PageEnd& page) {
+    Finding f;
+    f.kind = FindingKind::kPageLength;
+    f.line = page.overflowLine;
+    f.value = page.lines;
+    f.page = page.number;
+    return f;
+}

@@ -2,11 +2,40 @@
 // page that a page break closes.
 #pragma once
 
-#include "convert/scan.h"
+#include "convert/findings.h"
+#include "convert/scan_state.h"
 
-/// Records the page that the current line's page break ends, and writes its
-/// annotation: always for a page over kMaxPageLines, with "-p" for any page.
-void quill_close_page(ScanState& state);
+/// A page as it ends.
+struct PageEnd {
+    int64_t lines = 0;
+    int64_t number = 0;        ///< counted from 1
+    int64_t overflowLine = 0;  ///< input line of its first line over the limit, or 0
+    bool tooLong = false;      ///< over kMaxPageLines
+};
 
-/// Counts the current converted line on its page.
-void quill_count_line(ScanState& state);
+/// Records the page that a page break ends, and starts the next one.
+PageEnd close_page(ScanState& state);
+
+/// The page that is still open when the input ends; a page break never
+/// closed it, so it is in no figure of the state.
+PageEnd last_page(const ScanState& state);
+
+/// The finding for a page that is too long.
+Finding page_finding(const PageEnd& page);
+
+/// Counts a converted line of input line `inputLine` on its page.
+inline void count_line(ScanState& state, int64_t inputLine) {
+    if (++state.pageLines == kMaxPageLines + 1) {
+        state.pageOverflowLine = inputLine;
+    }
+}
+
+/// Counts `lines` converted lines, the first of input line `firstInputLine`
+/// and each of the next input line.
+inline void count_lines(ScanState& state, int64_t lines, int64_t firstInputLine) {
+    const int64_t before = state.pageLines;
+    state.pageLines += lines;
+    if (before <= kMaxPageLines && state.pageLines > kMaxPageLines) {
+        state.pageOverflowLine = firstInputLine + (kMaxPageLines - before);
+    }
+}

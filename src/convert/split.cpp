@@ -10,28 +10,6 @@ constexpr unsigned char kLF = 0x0A;
 constexpr unsigned char kCR = 0x0D;
 constexpr unsigned char kFF = 0x0C;
 
-/// The input is read ahead in large pieces; a raw line is taken from a window
-/// of at most kRawWindow bytes that starts at the line's first byte, exactly
-/// as if the buffer were topped up to kRawWindow bytes for every line.
-#if defined(FOLIO_SMALL_BUFFERS)
-constexpr int kInputBufferSize = 2 * kRawWindow;  // the fuzzer reaches every refill
-#else
-constexpr int kInputBufferSize = 64 * 1024;
-#endif
-static_assert(kInputBufferSize >= 2 * kRawWindow, "the read-ahead holds a whole window");
-
-unsigned char quill_ibuffer[kInputBufferSize + kBlockSlack];
-Fragment quill_frag[kMaxFragments];
-
-int lineStart = 0;  ///< offset of the current raw line in the buffer
-int dataEnd = 0;    ///< bytes read into the buffer
-int consumed = 0;   ///< bytes of the current raw line, its LF included
-bool inputEnded = false;
-bool readFailed = false;
-int usedFragments = 0;   ///< entries of quill_frag filled by the current line
-bool plainLine = false;  ///< no byte of the line needs converting
-bool endedByLF = false;  ///< the line's LF follows its last fragment
-
 /// What a byte means to the scan. Plain bytes are written as they are.
 enum ByteClass : unsigned char { kPlain, kLineFeed, kReturn, kFormFeed, kConverted };
 
@@ -45,95 +23,54 @@ constexpr ByteClass class_of(unsigned c) {
 
 constexpr ByteTable<ByteClass, class_of> kClasses;
 
-/// The bytes of the 16 at p that are not plain. Seen as signed and raised by
-/// one, the control bytes, 0x7F and the bytes from 0x80 up are exactly those
-/// below 0x21.
-unsigned special_bytes(const unsigned char* p) {
-    const Bytes16 b = load16(p);
-    const SignedBytes16 raised = reinterpret_cast<SignedBytes16>(b + 1);  // wraps, unsigned
-    return mask16(reinterpret_cast<Bytes16>(raised < 0x21) | reinterpret_cast<Bytes16>(b == 0x60));
-}
-
 /// The bytes of the 16 at p that shape the line: LF, CR and FF.
 unsigned structural_bytes(const unsigned char* p) {
     const Bytes16 b = load16(p);
     return mask16(reinterpret_cast<Bytes16>((b == kLF) | (b == kCR) | (b == kFF)));
 }
 
-/// Moves the unread rest to the front and reads as much as the buffer holds.
-void fill() {
-    const int rest = dataEnd - lineStart;
-    std::memmove(quill_ibuffer, quill_ibuffer + lineStart, static_cast<size_t>(rest));
-    lineStart = 0;
-    dataEnd = rest;
-    const size_t wanted = static_cast<size_t>(kInputBufferSize - rest);
-    const size_t got = std::fread(quill_ibuffer + rest, 1, wanted, ifp);
-    dataEnd += static_cast<int>(got);
-    if (got < wanted) {
-        readFailed = std::ferror(ifp) != 0;
-        inputEnded = true;
-    }
-}
-
-/// Ends fragment `n` before `end` and keeps the longest-fragment measure.
-void end_fragment(ScanState& state, int n, const unsigned char* end) {
-    Fragment& f = quill_frag[n];
-    f.len = f.start == nullptr ? 0 : static_cast<int32_t>(end - f.start);
-    if (f.len > state.maxFragmentLen) {
-        state.maxFragmentLen = f.len;
-    }
-}
-
-/// Ends the raw line after `bytes` bytes and `fragments` fragments.
-void finish_line(ScanState& state, int fragments, int bytes) {
-    ++state.lineCount;
-    usedFragments = fragments;
-    consumed = bytes;
-    if (bytes > state.maxRawLen) {
-        state.maxRawLen = bytes;
-    }
-    if (fragments > state.maxFragments) {
-        state.maxFragments = fragments;
-    }
-}
-
 /// The scan of one raw line, stopping at each byte that is not plain.
 struct Scan {
     ScanState& state;
-    const char* inputName;
+    Fragment* table;
     unsigned char* data;
     int dataLen;
     int fragment = 0;
     bool plain = true;
     bool endsInFormFeed = false;
 
-    Scan(ScanState& s, const char* name, unsigned char* d, int len)
-        : state(s), inputName(name), data(d), dataLen(len) {
-        quill_frag[0] = Fragment{data, 0};
+    Scan(ScanState& s, Fragment* t, unsigned char* d, int len)
+        : state(s), table(t), data(d), dataLen(len) {
+        table[0] = Fragment{data, 0};
     }
 
-    /// Handles the byte at i; true if it ended the line.
-    bool special(int i) {
+    /// Ends the current fragment before `end` and keeps the longest measure.
+    void end_fragment(const unsigned char* end) {
+        Fragment& f = table[fragment];
+        f.len = f.start == nullptr ? 0 : static_cast<int32_t>(end - f.start);
+        if (f.len > state.maxFragmentLen) {
+            state.maxFragmentLen = f.len;
+        }
+    }
+
+    enum Outcome { kGoOn, kEndOfLine, kTooMany };
+
+    /// Handles the byte at i.
+    Outcome special(int i) {
         switch (kClasses.of[data[i]]) {
             case kPlain:
                 break;
             case kLineFeed:
-                end_fragment(state, fragment, data + i);
-                finish_line(state, fragment + 1, i + 1);
-                plainLine = plain;
-                endedByLF = true;
-                return true;
+                end_fragment(data + i);
+                return kEndOfLine;
             case kReturn:
-                end_fragment(state, fragment, data + i);
+                end_fragment(data + i);
                 if (++fragment == kMaxFragments) {
-                    quill_close_output();
-                    ++state.lineCount;
-                    quill_fail("Error too many fragments - line '%ld' in '%s'",
-                               static_cast<long>(state.lineCount), inputName);
+                    return kTooMany;
                 }
                 // The data may end right after the CR: then this fragment
                 // never starts and is empty.
-                quill_frag[fragment] = Fragment{i + 1 < dataLen ? data + i + 1 : nullptr, 0};
+                table[fragment] = Fragment{i + 1 < dataLen ? data + i + 1 : nullptr, 0};
                 break;
             case kFormFeed:
                 if (i == 0) {
@@ -149,42 +86,126 @@ struct Scan {
                 plain = false;
                 break;
         }
-        return false;
+        return kGoOn;
+    }
+
+    /// Scans from `from` on: the byte that ends the line (its offset), or
+    /// -1 if the data ends first; sets `tooMany` at a 50th CR. A block may be
+    /// full of bytes to convert: they are noted once, and only the bytes that
+    /// shape the line are looked at one by one.
+    int run(int from, bool& tooMany) {
+        int i = from;
+        for (; i + 16 <= dataLen; i += 16) {
+            const unsigned specials = special_bytes(data + i);
+            if (specials == 0) {
+                continue;
+            }
+            const unsigned shaping = structural_bytes(data + i);
+            if (specials != shaping) {
+                plain = false;
+            }
+            for (unsigned bits = shaping; bits != 0; bits &= bits - 1) {
+                const int at = i + __builtin_ctz(bits);
+                const Outcome o = special(at);
+                if (o != kGoOn) {
+                    tooMany = o == kTooMany;
+                    return at;
+                }
+            }
+        }
+        for (; i < dataLen; ++i) {
+            if (kClasses.of[data[i]] != kPlain) {
+                const Outcome o = special(i);
+                if (o != kGoOn) {
+                    tooMany = o == kTooMany;
+                    return i;
+                }
+            }
+        }
+        return -1;
     }
 };
 
-}  // namespace
-
-void quill_split_reset() {
-    lineStart = dataEnd = consumed = 0;
-    inputEnded = readFailed = false;
-    for (Fragment& f : quill_frag) {
-        f = Fragment{};
+/// The first byte of the `len` at data that is not plain, or -1.
+int first_special(const unsigned char* data, int len) {
+    int block = 0;
+    for (; block + 16 <= len; block += 16) {
+        const unsigned found = special_bytes(data + block);
+        if (found != 0) {
+            return block + __builtin_ctz(found);
+        }
     }
-    usedFragments = 0;
-    plainLine = endedByLF = false;
+    return -1;
 }
 
-const Fragment* quill_fragments() { return quill_frag; }
-int quill_fragment_count() { return usedFragments; }
-bool quill_line_plain() { return plainLine; }
-bool quill_line_ended_by_lf() { return endedByLF; }
+}  // namespace
 
-bool quill_split_line(ScanState& state, const char* inputName) {
-    if (dataEnd - lineStart < kRawWindow && !inputEnded) {
+void Splitter::fill() {
+    const int rest = dataEnd_ - lineStart_;
+    std::memmove(buffer_, buffer_ + lineStart_, static_cast<size_t>(rest));
+    lineStart_ = 0;
+    dataEnd_ = rest;
+    const size_t wanted = static_cast<size_t>(kReadAhead - rest);
+    const ByteSource::Got got = input_.read(buffer_ + rest, wanted);
+    dataEnd_ += static_cast<int>(got.size);
+    // Blocks that reach past the data read known bytes there.
+    std::memset(buffer_ + dataEnd_, 0, kBlockSlack);
+    if (got.size < wanted) {
+        readFailed_ = got.failed;
+        inputEnded_ = true;
+    }
+}
+
+RawLine Splitter::take(ScanState& state, int fragments, int bytes, bool endedByLF) {
+    RawLine line;
+    line.status = RawLine::kLine;
+    line.fragments = table_;
+    line.fragmentCount = fragments;
+    line.endedByLF = endedByLF;
+    line.lineNumber = ++state.lineCount;
+    line.inputLine = inputLine_;
+    line.pieceColumn = pieceColumn_;
+    if (bytes > state.maxRawLen) {
+        state.maxRawLen = bytes;
+    }
+    if (fragments > state.maxFragments) {
+        state.maxFragments = fragments;
+    }
+    // A line carries one page break at most: a form feed elsewhere in a line
+    // that begins a page asks for nothing more.
+    line.pageBreak = state.pageBreakHere;
+    if (state.pageBreakHere) {
+        state.pageBreakHere = false;
+        state.pageBreakNext = false;
+    }
+    lineStart_ += bytes;
+    if (endedByLF) {
+        ++inputLine_;
+        pieceColumn_ = 0;
+    } else {
+        pieceColumn_ += bytes;
+    }
+    return line;
+}
+
+RawLine Splitter::next(ScanState& state) {
+    if (dataEnd_ - lineStart_ < kRawWindow && !inputEnded_) {
         fill();
     }
-    const int available = dataEnd - lineStart;
+    const int available = dataEnd_ - lineStart_;
+    RawLine line;
     // A line whose window reaches past what could be read meets the failure.
-    if (available < kRawWindow && readFailed) {
-        quill_close_output();
-        quill_fail("Error reading input file '%s'", inputName);
+    if (available < kRawWindow && readFailed_) {
+        line.status = RawLine::kReadFailed;
+        line.lineNumber = state.lineCount + 1;
+        line.inputLine = inputLine_;
+        return line;
     }
     if (available == 0) {
-        return false;
+        return line;  // the end
     }
     const int dataLen = available < kRawWindow ? available : kRawWindow;
-    unsigned char* const data = quill_ibuffer + lineStart;
+    unsigned char* const data = buffer_ + lineStart_;
 
     if (state.pageBreakNext) {
         state.pageBreakHere = true;
@@ -193,75 +214,37 @@ bool quill_split_line(ScanState& state, const char* inputName) {
 
     // Most lines are plain text up to their LF: one fragment, nothing to
     // convert. Those are found by their first byte that is not plain.
-    int block = 0;
-    unsigned found = data[0] == kLF ? 1 : 0;  // an empty line, a quarter of a document
-    while (found == 0 && block + 32 <= dataLen) {
-        found = special_bytes(data + block) | special_bytes(data + block + 16) << 16;
-        if (found != 0) {
-            break;
+    const int first = data[0] == kLF ? 0 : first_special(data, dataLen);
+    if (first >= 0 && data[first] == kLF) {
+        table_[0] = Fragment{data, first};
+        if (first > state.maxFragmentLen) {
+            state.maxFragmentLen = first;
         }
-        block += 32;
-    }
-    if (found == 0 && block + 16 <= dataLen) {
-        found = special_bytes(data + block);
-        if (found == 0) {
-            block += 16;
-        }
-    }
-    if (found != 0) {
-        const int lf = block + __builtin_ctz(found);
-        if (data[lf] == kLF) {
-            quill_frag[0] = Fragment{data, lf};
-            if (lf > state.maxFragmentLen) {
-                state.maxFragmentLen = lf;
-            }
-            finish_line(state, 1, lf + 1);
-            plainLine = endedByLF = true;
-            return true;
-        }
+        line = take(state, 1, first + 1, true);
+        line.plain = true;
+        return line;
     }
 
-    // Every other line is scanned again from the block where the first byte
-    // that is not plain was found. A block may be full of bytes to convert:
-    // they are noted once, and only the bytes that shape the line are looked
-    // at one by one.
-    Scan scan{state, inputName, data, dataLen};
-    int i = block;
-    for (; i + 16 <= dataLen; i += 16) {
-        const unsigned special = special_bytes(data + i);
-        if (special == 0) {
-            continue;
-        }
-        const unsigned shaping = structural_bytes(data + i);
-        if (special != shaping) {
-            scan.plain = false;
-        }
-        for (unsigned bits = shaping; bits != 0; bits &= bits - 1) {
-            if (scan.special(i + __builtin_ctz(bits))) {
-                return true;
-            }
-        }
+    // Every other line is scanned again from the block where its first byte
+    // that is not plain was found.
+    Scan scan{state, table_, data, dataLen};
+    bool tooMany = false;
+    const int end = scan.run(first < 0 ? dataLen & ~15 : first & ~15, tooMany);
+    if (tooMany) {
+        line.status = RawLine::kTooManyFragments;
+        line.lineNumber = ++state.lineCount;
+        line.inputLine = inputLine_;
+        return line;
     }
-    for (; i < dataLen; ++i) {
-        if (kClasses.of[data[i]] != kPlain && scan.special(i)) {
-            return true;
-        }
+    if (end >= 0) {
+        line = take(state, scan.fragment + 1, end + 1, true);
+    } else {
+        // The data ended without LF: at the end of the input, or because the
+        // raw line is longer than the window. The whole data is this line.
+        scan.end_fragment(data + dataLen);
+        line = take(state, scan.fragment + 1, dataLen, false);
+        line.noLinefeed = !scan.endsInFormFeed;
     }
-
-    // The data ended without LF: at the end of the input, or because the raw
-    // line is longer than the window. The whole data is this line.
-    end_fragment(state, scan.fragment, data + dataLen);
-    finish_line(state, scan.fragment + 1, dataLen);
-    plainLine = scan.plain;
-    endedByLF = false;
-    if (!scan.endsInFormFeed) {
-        std::printf("Warning no linefeed - line '%ld' in '%s'\n",
-                    static_cast<long>(state.lineCount), inputName);
-    }
-    return true;
-}
-
-void quill_carry_move() {
-    lineStart += consumed;
-    consumed = 0;
+    line.plain = scan.plain;
+    return line;
 }

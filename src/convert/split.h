@@ -4,39 +4,93 @@
 
 #include <cstdint>
 
-#include "convert/scan.h"
+#include "convert/byte_io.h"
+#include "convert/limits.h"
+#include "convert/scan_state.h"
 
-/// One overstrike pass of a raw line, in place in the chunk buffer. The CR or
-/// LF that ends it is not part of it.
+/// One overstrike pass of a raw line, in place in the read-ahead buffer. The
+/// CR or LF that ends it is not part of it.
 struct Fragment {
-    const unsigned char* start = nullptr;  ///< null while the entry is free
+    const unsigned char* start = nullptr;  ///< null for a last pass that never started
     int32_t len = 0;
 };
 
-/// Forgets the bytes carried from an earlier run; called when a run starts.
-void quill_split_reset();
+/// What the splitter made of the next raw line.
+struct RawLine {
+    enum Status : unsigned char {
+        kLine,              ///< a raw line, in `fragments`
+        kEnd,               ///< the input is exhausted
+        kTooManyFragments,  ///< the line holds a 50th CR
+        kReadFailed,        ///< the line's window reaches past a failed read
+    };
+    Status status = kEnd;
+    const Fragment* fragments = nullptr;
+    int fragmentCount = 0;    ///< an empty last one included
+    bool plain = false;       ///< no byte needs converting (form feeds were blanked)
+    bool endedByLF = false;   ///< the LF follows the last fragment in the buffer
+    bool noLinefeed = false;  ///< ended without LF, and not by a form feed: the warning
+    bool pageBreak = false;   ///< the line begins a page
+    int64_t lineNumber = 0;   ///< the line's number as the run counts lines, from 1
+    int64_t inputLine = 0;    ///< the input's line, counted by LF from 1
+    int64_t pieceColumn = 0;  ///< bytes of the same input line in earlier pieces
+};
 
-/// Reads the next raw line and fills the fragment table. Returns false when
-/// the input is exhausted. Form feeds are blanked and become page-break marks.
-/// The fragments stay valid until quill_carry_move.
-bool quill_split_line(ScanState& state, const char* inputName);
+/// The bytes of the input from the current raw line on, as far as they are
+/// read: [begin, end) of `data`, with at least kBlockSlack bytes of room
+/// behind `end`. Past `safeEnd` a line's window may not be whole yet.
+struct ReadWindow {
+    const unsigned char* data;
+    int begin;
+    int end;
+    int safeEnd;
+};
 
-/// Moves on to the bytes read beyond the current line, where the next raw
-/// line begins.
-void quill_carry_move();
+/// Reads the input ahead into a buffer and takes raw lines from it, one at a
+/// time, each from a window of at most kRawWindow bytes that starts at the
+/// line's first byte.
+class Splitter {
+  public:
+    /// `buffer` has kReadAhead + kBlockSlack bytes; `table` kMaxFragments entries.
+    Splitter(unsigned char* buffer, Fragment* table, ByteSource& input)
+        : buffer_(buffer), table_(table), input_(input) {}
 
-/// The fragment table: its first quill_fragment_count() entries are the
-/// fragments of the current line; the rest are left over from earlier lines.
-const Fragment* quill_fragments();
+    /// The next raw line; its fragments stay valid until the next call.
+    RawLine next(ScanState& state);
 
-/// The number of fragments of the current line, an empty last one included.
-int quill_fragment_count();
+    /// The bytes not yet taken, for a route that takes plain lines itself.
+    ReadWindow window() const {
+        return ReadWindow{buffer_, lineStart_, dataEnd_,
+                          inputEnded_ && !readFailed_ ? dataEnd_ : dataEnd_ - kRawWindow};
+    }
 
-/// True if no byte of the current line needs converting: every byte of its
-/// fragments is printable ASCII other than the grave accent (a form feed was
-/// blanked).
-bool quill_line_plain();
+    /// Takes `lines` plain lines ended by LF, `bytes` in all, the longest of
+    /// them `longest` bytes before its LF, as that route found them.
+    void take_plain_lines(ScanState& state, int64_t lines, int bytes, int longest) {
+        if (lines == 0) {
+            return;
+        }
+        lineStart_ += bytes;
+        state.lineCount += lines;
+        inputLine_ += lines;
+        if (longest > state.maxFragmentLen) state.maxFragmentLen = longest;
+        if (longest + 1 > state.maxRawLen) state.maxRawLen = longest + 1;
+        if (state.maxFragments < 1) state.maxFragments = 1;
+    }
 
-/// True if the current line ended with LF, which then follows its last
-/// fragment in the buffer.
-bool quill_line_ended_by_lf();
+    /// The input line that the next raw line begins.
+    int64_t input_line() const { return inputLine_; }
+
+  private:
+    void fill();
+    RawLine take(ScanState& state, int fragments, int bytes, bool endedByLF);
+
+    unsigned char* buffer_;
+    Fragment* table_;
+    ByteSource& input_;
+    int lineStart_ = 0;  ///< offset of the next raw line in the buffer
+    int dataEnd_ = 0;    ///< bytes read into the buffer
+    bool inputEnded_ = false;
+    bool readFailed_ = false;
+    int64_t inputLine_ = 1;    ///< the input line of the next raw line
+    int64_t pieceColumn_ = 0;  ///< bytes of that input line in earlier pieces
+};

@@ -1,9 +1,15 @@
 #include "folio/folio.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
-#include "convert/scan.h"
+#include "convert/summary.h"
 
 bool plFlag = false;
 
@@ -33,6 +39,8 @@ const char* const folio_synopsis[] = {
     "",
     nullptr,
 };
+
+constexpr char kOutputSuffix[] = "-o.txt";
 
 constexpr char kStdoutFailed[] = "quill: Error writing standard output\n";
 
@@ -82,6 +90,101 @@ CommandLine folio_scan_options(int argc, const char* const* argv) {
     return cl;
 }
 
+std::string quill_output_name(std::string_view inputName) {
+    const size_t slash = inputName.rfind('/');
+    size_t base = slash == std::string_view::npos ? 0 : slash + 1;
+    // Dots that begin the last component are part of its name (".notes").
+    while (base < inputName.size() && inputName[base] == '.') {
+        ++base;
+    }
+    const size_t dot = inputName.find('.', base);
+    std::string name(inputName.substr(0, dot));
+    name += kOutputSuffix;
+    return name;
+}
+
+namespace {
+
+/// Formats a fatal message, however long the names in it, and ends the
+/// process with it.
+[[noreturn]] void quill_fail(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+void quill_fail(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::vector<char> message(static_cast<size_t>(n > 0 ? n : 0) + 1);
+    std::vsnprintf(message.data(), message.size(), format, again);
+    va_end(again);
+    quill_error_exit(message.data());
+}
+
+/// The two files of a run, opened; a failure ends the process. A folder is
+/// not an input, and an output that is the input itself (through a link) is
+/// not emptied.
+struct RunFiles {
+    int input = -1;
+    int output = -1;
+};
+
+RunFiles open_run_files(const char* inputName, const char* outputName) {
+    RunFiles files;
+    struct stat in {};
+    files.input = open(inputName, O_RDONLY | O_CLOEXEC);
+    if (files.input < 0 || fstat(files.input, &in) != 0 || S_ISDIR(in.st_mode)) {
+        quill_fail("Error opening input file '%s'", inputName);
+    }
+    struct stat out {};
+    files.output = open(outputName, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (files.output < 0 || fstat(files.output, &out) != 0 ||
+        (out.st_dev == in.st_dev && out.st_ino == in.st_ino) ||
+        (S_ISREG(out.st_mode) && ftruncate(files.output, 0) != 0)) {
+        quill_fail("Error opening output file '%s'", outputName);
+    }
+    return files;
+}
+
+}  // namespace
+
+void quill_scan_file(Converter& converter, const char* inputName, bool verbose) {
+    const std::string outName = quill_output_name(inputName);
+    const RunFiles files = open_run_files(inputName, outName.c_str());
+    FdSource source(files.input);
+    FdSink sink(files.output);
+    ConvertOptions options;
+    options.pageLengths = plFlag;
+    options.warnings = stdout;
+    options.inputName = inputName;
+    const RunResult run = converter.convert(source, sink, options);
+    close(files.input);
+    // Closing may be where the last bytes fail to reach the disk.
+    const bool closed = close(files.output) == 0;
+    switch (run.error) {
+        case RunResult::kTooManyFragments:
+            quill_fail("Error too many fragments - line '%lld' in '%s'",
+                       static_cast<long long>(run.errorLine), inputName);
+        case RunResult::kReadFailed:
+            quill_fail("Error reading input file '%s'", inputName);
+        case RunResult::kWriteFailed:
+            quill_fail("Error writing output - line '%lld' file '%s'",
+                       static_cast<long long>(run.errorLine), outName.c_str());
+        case RunResult::kNone:
+            break;
+    }
+    if (!closed) {
+        quill_fail("Error writing output - line '%lld' file '%s'",
+                   static_cast<long long>(run.state.lineCount), outName.c_str());
+    }
+    quill_report_file(stdout, run.state, inputName, outName.c_str(), verbose);
+}
+
 namespace {
 
 /// Everything the program does before its standard output is checked.
@@ -92,11 +195,12 @@ void folio_run(int argc, const char* const* argv) {
         return;
     }
     plFlag = cl.pageLengths;
+    Converter converter;
     for (int i = cl.firstName; i < argc; ++i) {
         if (argv[i][0] == '\0') {
             quill_error_exit("Missing iuput filename");
         }
-        quill_scan_file(argv[i], cl.verbose);
+        quill_scan_file(converter, argv[i], cl.verbose);
     }
 }
 

@@ -1,6 +1,12 @@
-// The program's entry: the command line, the usage synopsis and the one way
-// any part of folio ends the process on a fatal error.
+// The program's entry: the command line, the usage synopsis, the runs of the
+// converter over the named files, and the one way folio ends the process on
+// a fatal error.
 #pragma once
+
+#include <string>
+#include <string_view>
+
+#include "convert/converter.h"
 
 /// Set by option "p": every closed page gets an annotation with its length.
 extern bool plFlag;
@@ -24,6 +30,15 @@ struct CommandLine {
 /// ignored, so "--" is not special. The first argument without "-" ends the
 /// scan, and from there on every argument is a file name.
 CommandLine folio_scan_options(int argc, const char* const* argv);
+
+/// The output name: in the last path component, the first "." that does not
+/// begin the component, and all after it, become "-o.txt"; without such a dot
+/// "-o.txt" is appended. The folder part is kept as it is.
+std::string quill_output_name(std::string_view inputName);
+
+/// Converts one file into its output with `converter` and prints its summary
+/// on standard output. A fatal error ends the process.
+void quill_scan_file(Converter& converter, const char* inputName, bool verbose);
 
 /// The whole program: options, then one conversion run per file name.
 /// Returns the exit status: 0, or 1 when standard output could not be

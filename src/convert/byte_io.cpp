@@ -1,0 +1,60 @@
+#include "convert/byte_io.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+ByteSource::Got FdSource::read(unsigned char* to, size_t wanted) {
+    Got got;
+    while (got.size < wanted) {
+        const ssize_t n = ::read(fd_, to + got.size, wanted - got.size);
+        if (n > 0) {
+            got.size += static_cast<size_t>(n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            got.failed = true;
+            break;
+        }
+    }
+    return got;
+}
+
+bool FdSink::write(const unsigned char* bytes, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd_, bytes, size);
+        if (n > 0) {
+            bytes += n;
+            size -= static_cast<size_t>(n);
+        } else if (n < 0 && errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+ByteSource::Got StreamSource::read(unsigned char* to, size_t wanted) {
+    Got got;
+    got.size = std::fread(to, 1, wanted, stream_);
+    got.failed = got.size < wanted && std::ferror(stream_) != 0;
+    return got;
+}
+
+bool StreamSink::write(const unsigned char* bytes, size_t size) {
+    return std::fwrite(bytes, 1, size, stream_) == size && std::ferror(stream_) == 0;
+}
+
+ByteSource::Got MemorySource::read(unsigned char* to, size_t wanted) {
+    Got got;
+    got.size = bytes_.copy(reinterpret_cast<char*>(to), wanted, pos_);
+    pos_ += got.size;
+    got.failed = got.size < wanted && failAtEnd_;
+    return got;
+}
+
+bool MemorySink::write(const unsigned char* bytes, size_t size) {
+    const size_t room = capacity_ - bytes_.size();
+    const size_t n = size < room ? size : room;
+    bytes_.append(reinterpret_cast<const char*>(bytes), n);
+    return n == size;
+}

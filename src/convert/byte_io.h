@@ -1,0 +1,97 @@
+// The two ends of a run: where its bytes come from and where they go. The
+// caller gives both, so a run reads a descriptor, a stream or memory alike.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+/// Where a run's input comes from.
+class ByteSource {
+  public:
+    virtual ~ByteSource() = default;
+    /// What one read gave: `size` bytes, fewer only at the end of the input
+    /// or when reading failed.
+    struct Got {
+        size_t size = 0;
+        bool failed = false;
+    };
+    /// Reads up to `wanted` bytes into `to`, fewer only at the end or on a
+    /// failure.
+    virtual Got read(unsigned char* to, size_t wanted) = 0;
+};
+
+/// Where a run's output goes.
+class ByteSink {
+  public:
+    virtual ~ByteSink() = default;
+    /// Writes all `size` bytes; false if they could not all be written.
+    virtual bool write(const unsigned char* bytes, size_t size) = 0;
+};
+
+/// A file descriptor, read until the buffer is full or the input ends.
+class FdSource : public ByteSource {
+  public:
+    explicit FdSource(int fd) : fd_(fd) {}
+    Got read(unsigned char* to, size_t wanted) override;
+
+  private:
+    int fd_;
+};
+
+/// A file descriptor, written until every byte is taken.
+class FdSink : public ByteSink {
+  public:
+    explicit FdSink(int fd) : fd_(fd) {}
+    bool write(const unsigned char* bytes, size_t size) override;
+
+  private:
+    int fd_;
+};
+
+/// A stream of the C library.
+class StreamSource : public ByteSource {
+  public:
+    explicit StreamSource(std::FILE* stream) : stream_(stream) {}
+    Got read(unsigned char* to, size_t wanted) override;
+
+  private:
+    std::FILE* stream_;
+};
+
+class StreamSink : public ByteSink {
+  public:
+    explicit StreamSink(std::FILE* stream) : stream_(stream) {}
+    bool write(const unsigned char* bytes, size_t size) override;
+
+  private:
+    std::FILE* stream_;
+};
+
+/// Bytes in memory; with `failAtEnd`, reading past the last byte fails
+/// instead of ending the input.
+class MemorySource : public ByteSource {
+  public:
+    explicit MemorySource(std::string_view bytes, bool failAtEnd = false)
+        : bytes_(bytes), failAtEnd_(failAtEnd) {}
+    Got read(unsigned char* to, size_t wanted) override;
+
+  private:
+    std::string_view bytes_;
+    bool failAtEnd_;
+    size_t pos_ = 0;
+};
+
+/// Bytes gathered in a string; with a `capacity`, a write that would go past
+/// it fails after taking what fits.
+class MemorySink : public ByteSink {
+  public:
+    explicit MemorySink(std::string& bytes, size_t capacity = static_cast<size_t>(-1))
+        : bytes_(bytes), capacity_(capacity) {}
+    bool write(const unsigned char* bytes, size_t size) override;
+
+  private:
+    std::string& bytes_;
+    size_t capacity_;
+};

@@ -1,0 +1,55 @@
+// The converter: one run takes an input from its first byte to its last and
+// writes the converted text, and gives back what it counted and how it ended.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+
+#include "convert/byte_io.h"
+#include "convert/findings.h"
+#include "convert/scan_state.h"
+
+/// What the caller decides for a run.
+struct ConvertOptions {
+    bool pageLengths = false;  ///< annotate the length of every closed page ("-p")
+    bool notes = true;         ///< write the annotation lines into the output
+    /// Where the no-linefeed warnings go, naming `inputName`; none if null.
+    std::FILE* warnings = nullptr;
+    const char* inputName = "";
+    FindingObserver* observer = nullptr;  ///< told of every finding, if given
+};
+
+/// How a run ended, and what it counted up to there.
+struct RunResult {
+    enum Error : unsigned char {
+        kNone,
+        kTooManyFragments,  ///< a raw line holds a 50th CR
+        kReadFailed,        ///< the input could not be read
+        kWriteFailed,       ///< the output did not take every byte
+    };
+    Error error = kNone;
+    int64_t errorLine = 0;       ///< the line the run stopped at, as the run counts lines
+    int64_t errorInputLine = 0;  ///< the same, as the input's line, counted by LF
+    ScanState state;
+};
+
+struct ConverterBuffers;
+
+/// Owns the buffers of a run, made once, so that nothing is allocated while
+/// converting. One converter converts one input at a time; converters on
+/// different threads share nothing.
+class Converter {
+  public:
+    Converter();
+    ~Converter();
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    /// Converts all of `input` into `output`. After an error, what was
+    /// converted before it has been handed to `output`, unless writing is
+    /// what failed.
+    RunResult convert(ByteSource& input, ByteSink& output, const ConvertOptions& options);
+
+  private:
+    std::unique_ptr<ConverterBuffers> buffers_;
+};

@@ -1,0 +1,65 @@
+// The output of a run: converted lines and annotations gathered in a buffer,
+// in their order, and handed to the sink in large pieces.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "convert/byte_io.h"
+#include "convert/bytes16.h"
+#include "convert/limits.h"
+
+class Output {
+  public:
+    /// `buffer` has kOutputBufferSize + kBlockSlack bytes. Without `notes`
+    /// the annotation lines are left out.
+    Output(unsigned char* buffer, ByteSink& sink, bool notes)
+        : buffer_(buffer),
+          sink_(sink),
+          notes_(notes),
+          at_(buffer),
+          end_(buffer + kOutputBufferSize) {}
+
+    /// Appends `len` bytes of a converted line; false if the output failed,
+    /// here or at an annotation before. Lines are copied a block at a time,
+    /// the first kShortLine bytes without a test: `bytes` has room for that
+    /// behind its end, like the buffer.
+    bool line(const unsigned char* bytes, size_t len) {
+        if (static_cast<ptrdiff_t>(len) > end_ - at_ && !make_room()) {
+            return false;
+        }
+        for (size_t i = 0; i < kShortLine; i += 16) {
+            store16(at_ + i, load16(bytes + i));
+        }
+        for (size_t i = kShortLine; i < len; i += 16) {
+            store16(at_ + i, load16(bytes + i));
+        }
+        at_ += len;
+        return true;
+    }
+
+    /// Appends an annotation line. A failure to hand on the output is
+    /// reported by the next line.
+    void note(const char* format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 2, 3)))
+#endif
+        ;
+
+    /// Hands everything gathered to the sink; false if it was not all taken.
+    bool flush();
+
+  private:
+    static constexpr size_t kShortLine = 80;
+    static_assert(kShortLine + 16 <= kBlockSlack, "a short line is copied whole into the room");
+
+    /// Flushes to make room for a line; false if the output has failed.
+    bool make_room();
+
+    unsigned char* buffer_;
+    ByteSink& sink_;
+    bool notes_;
+    bool failed_ = false;
+    unsigned char* at_;   ///< where the next byte goes
+    unsigned char* end_;  ///< the end of the buffer; its start once the output failed
+};
