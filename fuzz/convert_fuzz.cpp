@@ -1,20 +1,22 @@
 // Fuzz target for the converter. The first byte chooses the options ("-p" and
-// "-v"), the rest is one input file. Each input goes through a whole
-// conversion and its summary, and the output is checked as it is written:
+// "-v"), the rest is one input, converted in memory with its summary. The
+// output is checked as it is written:
 //   - every byte is printable ASCII, LF or FF;
 //   - FF stands only at the start of a line;
 //   - no line is longer than a page break and a window of escaped columns;
 //   - the output has one line per raw line plus one per annotation, and ends
-//     in LF.
+//     in LF;
+// and a run that meets a 50th CR ends with that error, at the line where the
+// input holds it, having written every line before it.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
+#include "convert/converter.h"
 #include "convert/limits.h"
-#include "convert/scan.h"
 #include "convert/summary.h"
-#include "folio/folio.h"
 
 // The checks below are not what is being explored; keep the fuzzer's
 // coverage and comparison tracing out of them.
@@ -25,22 +27,10 @@ namespace {
 /// The longest output line: the page break and every column escaped.
 constexpr long kLongestLine = 1 + kRawWindow * kEscapeLen;
 
-struct Input {
-    const uint8_t* data;
-    size_t size;
-    size_t pos;
-};
-
-FOLIO_NOT_TRACED ssize_t read_input(void* cookie, char* buf, size_t size) {
-    auto* in = static_cast<Input*>(cookie);
-    const size_t n = size < in->size - in->pos ? size : in->size - in->pos;
-    std::memcpy(buf, in->data + in->pos, n);
-    in->pos += n;
-    return static_cast<ssize_t>(n);
-}
-
-/// What the checker has seen of the output so far.
-struct Output {
+/// Checks the output as it is written.
+class CheckedOutput : public ByteSink {
+  public:
+    bool write(const unsigned char* bytes, size_t size) override;
     long lines = 0;
     long column = 0;  ///< bytes since the last LF
 };
@@ -50,28 +40,29 @@ struct Output {
     std::abort();
 }
 
-FOLIO_NOT_TRACED ssize_t check_output(void* cookie, const char* buf, size_t size) {
-    auto* out = static_cast<Output*>(cookie);
+FOLIO_NOT_TRACED bool CheckedOutput::write(const unsigned char* bytes, size_t size) {
     for (size_t i = 0; i < size; ++i) {
-        const unsigned char c = static_cast<unsigned char>(buf[i]);
+        const unsigned char c = bytes[i];
         if (c == '\n') {
-            ++out->lines;
-            out->column = 0;
+            ++lines;
+            column = 0;
             continue;
         }
-        if (c == '\f' && out->column != 0) fail("FF inside a line");
+        if (c == '\f' && column != 0) fail("FF inside a line");
         if (c != '\f' && (c < 0x20 || c > 0x7E)) fail("a byte outside printable ASCII");
-        if (++out->column > kLongestLine) fail("a line too long");
+        if (++column > kLongestLine) fail("a line too long");
     }
-    return static_cast<ssize_t>(size);
+    return true;
 }
 
-/// True if some raw line holds a 50th CR, which ends the process. The
-/// splitter looks at a window of at most kRawWindow bytes from the start of
-/// each raw line.
-FOLIO_NOT_TRACED bool ends_the_process(const uint8_t* data, size_t size) {
+/// The number of the first raw line that holds a 50th CR, or 0. The splitter
+/// looks at a window of at most kRawWindow bytes from the start of each raw
+/// line.
+FOLIO_NOT_TRACED long fiftieth_cr_line(const uint8_t* data, size_t size) {
     size_t pos = 0;
+    long line = 0;
     while (pos < size) {
+        ++line;
         const size_t window = size - pos < kRawWindow ? size - pos : kRawWindow;
         size_t used = window;
         int crs = 0;
@@ -80,17 +71,17 @@ FOLIO_NOT_TRACED bool ends_the_process(const uint8_t* data, size_t size) {
                 used = i + 1;
                 break;
             }
-            if (data[pos + i] == '\r' && ++crs == kMaxFragments) return true;
+            if (data[pos + i] == '\r' && ++crs == kMaxFragments) return line;
         }
         pos += used;
     }
-    return false;
+    return 0;
 }
 
 /// The annotation lines the run must have written, from its counters.
-FOLIO_NOT_TRACED long annotations(const ScanState& s) {
+FOLIO_NOT_TRACED long annotations(const ScanState& s, bool pageLengths) {
     long pages = s.longPageCount;
-    if (plFlag) {
+    if (pageLengths) {
         // Every closed page is annotated: those in the table, and the ones
         // too long for it, which are all long pages.
         long tabled = 0;
@@ -106,34 +97,38 @@ FOLIO_NOT_TRACED long annotations(const ScanState& s) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The warnings and summaries are not looked at; keep them out of the log.
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    plFlag = (data[0] & 1) != 0;
+    static Converter converter;  // its buffers are made once, as folio makes them
+    static std::FILE* const discard = std::fopen("/dev/null", "w");
+    ConvertOptions options;
+    options.pageLengths = (data[0] & 1) != 0;
+    options.warnings = discard;
+    options.inputName = "fuzz.txt";
     const bool verbose = (data[0] & 2) != 0;
     ++data;
     --size;
-    if (ends_the_process(data, size)) return 0;
 
-    Input in{data, size, 0};
-    Output out;
-    ifp = fopencookie(&in, "rb", {read_input, nullptr, nullptr, nullptr});
-    ofp = fopencookie(&out, "wb", {nullptr, check_output, nullptr, nullptr});
-    if (ifp == nullptr || ofp == nullptr) std::abort();
-
-    ScanState state;
-    quill_convert_lines(state, "fuzz.txt");
-    std::fclose(ifp);
-    std::fclose(ofp);
-    ifp = ofp = nullptr;
-    quill_report_file(state, "fuzz.txt", "fuzz-o.txt", verbose);
-
+    MemorySource in(std::string_view(reinterpret_cast<const char*>(data), size));
+    CheckedOutput out;
+    const RunResult run = converter.convert(in, out, options);
+    const ScanState& state = run.state;
+    const long crLine = fiftieth_cr_line(data, size);
+    if (crLine != 0) {
+        if (run.error != RunResult::kTooManyFragments) fail("a 50th CR went by");
+        if (run.errorLine != crLine) fail("a 50th CR reported at another line");
+        if (state.lineCount != crLine) fail("lines counted past the 50th CR");
+        // The line of the 50th CR was not written; every line before it was.
+        if (out.lines != crLine - 1 + annotations(state, options.pageLengths)) {
+            fail("lines lost before the 50th CR");
+        }
+        return 0;
+    }
+    if (run.error != RunResult::kNone) fail("a run over memory failed");
+    quill_report_file(discard, state, "fuzz.txt", "fuzz-o.txt", verbose);
     if (out.column != 0) fail("the output does not end in LF");
-    if (out.lines != state.lineCount + annotations(state)) fail("lines lost or added");
+    if (out.lines != state.lineCount + annotations(state, options.pageLengths)) {
+        fail("lines lost or added");
+    }
     return 0;
 }

@@ -1,6 +1,6 @@
 // Converting allocates nothing: whatever a file holds, a run costs the same
-// allocations as the run of an empty file (opening the two streams), so no
-// line, page, escape or annotation ever allocates.
+// allocations as the run of an empty file, none, so no line, page, escape or
+// annotation ever allocates.
 //
 // The C library's allocator is wrapped for the whole test program, so this
 // test has a program of its own and is not built with the sanitizers, which
@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 
+#include "folio/folio.h"
 #include "support.h"
 
 extern "C" {
@@ -43,14 +44,14 @@ void* aligned_alloc(size_t alignment, size_t size) {
 namespace {
 
 /// The allocations of one whole run of `name`, summary included.
-long allocations_of_run(const fs::path& dir, const char* name) {
+long allocations_of_run(Converter& converter, const fs::path& dir, const char* name) {
     const fs::path previous = fs::current_path();
     fs::current_path(dir);
     std::fflush(stdout);
     testing::internal::CaptureStdout();
     allocations = 0;
     counting = true;
-    quill_scan_file(name, true);
+    quill_scan_file(converter, name, true);
     counting = false;
     testing::internal::GetCapturedStdout();
     fs::current_path(previous);
@@ -70,10 +71,10 @@ TEST(Allocation, ARunCostsTheSameWhateverTheFileHolds) {
     messy += "no final linefeed";
     write_file(dir.path() / "messy.txt", messy);
 
-    allocations_of_run(dir.path(), "empty.txt");  // the first run sizes the name fields
-    const long empty = allocations_of_run(dir.path(), "empty.txt");
-    EXPECT_EQ(allocations_of_run(dir.path(), "messy.txt"), empty);
-    EXPECT_LE(empty, 4);  // the two streams and the name fields at most
+    Converter converter;  // its buffers are made once, before any run
+    const long empty = allocations_of_run(converter, dir.path(), "empty.txt");
+    EXPECT_EQ(allocations_of_run(converter, dir.path(), "messy.txt"), empty);
+    EXPECT_EQ(empty, 0);
 }
 
 }  // namespace

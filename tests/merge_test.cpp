@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "convert/split.h"
 #include "support.h"
 
 namespace {
@@ -12,20 +11,17 @@ namespace {
 std::vector<std::string> images(std::string_view input) {
     std::vector<std::string> out;
     ScanState state;
-    ifp = stream_of(input);
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
-    quill_split_reset();
-    while (quill_split_line(state, "in.txt")) {
-        quill_merge_fragments(state);
-        out.emplace_back(reinterpret_cast<const char*>(quill_image()),
-                         static_cast<size_t>(quill_image_len()));
-        quill_carry_move();
+    std::vector<unsigned char> buffer(kReadAhead + kBlockSlack);
+    std::vector<unsigned char> image(kImageSize + kBlockSlack);
+    Fragment table[kMaxFragments];
+    MemorySource source(input);
+    Splitter splitter(buffer.data(), table, source);
+    for (RawLine line = splitter.next(state); line.status == RawLine::kLine;
+         line = splitter.next(state)) {
+        const LineImage merged = merge_fragments(line, image.data());
+        out.emplace_back(reinterpret_cast<const char*>(merged.bytes),
+                         static_cast<size_t>(merged.len));
     }
-    std::fflush(stdout);
-    testing::internal::GetCapturedStdout();
-    std::fclose(ifp);
-    ifp = nullptr;
     return out;
 }
 

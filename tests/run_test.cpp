@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdio>
 
+#include "folio/folio.h"
 #include "support.h"
 
 namespace {
@@ -226,83 +225,57 @@ TEST(Run, FailsOnAReadError) {
     EXPECT_EQ(read_file(dir.path() / "mem-o.txt"), "");
 }
 
-/// The two ends of a run whose streams fail on purpose: the input yields
-/// `data` a few hundred bytes at a time and then, if `readFails`, an error in
-/// place of its end; the output goes to the file `disk`, and closing it fails
-/// if `closeFails`.
-struct FaultyStreams {
-    std::string data;
-    bool readFails = false;
-    bool closeFails = false;
-    std::FILE* disk = nullptr;
-    size_t pos = 0;
-};
-
-ssize_t faulty_read(void* cookie, char* buf, size_t size) {
-    auto* s = static_cast<FaultyStreams*>(cookie);
-    if (s->pos == s->data.size() && s->readFails) {
-        errno = EIO;
-        return -1;
-    }
-    const size_t n = std::min({size, s->data.size() - s->pos, size_t{500}});
-    s->data.copy(buf, n, s->pos);
-    s->pos += n;
-    return static_cast<ssize_t>(n);
-}
-
-ssize_t faulty_write(void* cookie, const char* buf, size_t size) {
-    return static_cast<ssize_t>(
-        std::fwrite(buf, 1, size, static_cast<FaultyStreams*>(cookie)->disk));
-}
-
-int faulty_close(void* cookie) {
-    auto* s = static_cast<FaultyStreams*>(cookie);
-    std::fclose(s->disk);
-    return s->closeFails ? -1 : 0;
-}
-
-struct StreamFault {
-    const char* why;
-    bool readFails;
-    bool closeFails;
-    std::string message;  ///< what the run prints: the fatal message only
-    size_t keptLines;     ///< the lines left in the output
-};
-
-/// Runs the converter on `input` through faulty streams, printing to the file
-/// `printed` and writing the output to the file `out`.
-void convert_through(const std::string& input, const StreamFault& f, const fs::path& out,
-                     const fs::path& printed) {
-    if (std::freopen(printed.c_str(), "w", stdout) == nullptr) std::abort();
-    FaultyStreams s{input, f.readFails, f.closeFails, std::fopen(out.c_str(), "wb")};
-    ifp = fopencookie(&s, "r", {faulty_read, nullptr, nullptr, nullptr});
-    ofp = fopencookie(&s, "w", {nullptr, faulty_write, nullptr, faulty_close});
-    quill_convert_streams("in.txt", "in-o.txt", false);
-}
-
-// A run ends on the first failing read or on a failing close, after keeping
-// what it wrote, and prints no summary. Each line tops the window up to its
-// full size, so the first line whose window reaches past the data meets a
-// read failure: every line before it was written whole.
-TEST(RunDeathTest, EndsOnAFailingStreamAndKeepsWhatItWrote) {
+// A run ends on the first failing read or write, after keeping what it
+// wrote. Each line tops the window up to its full size, so the first line
+// whose window reaches past the data meets a read failure: every line before
+// it was written whole.
+TEST(Converter, EndsOnAFailingEndAndKeepsWhatItWrote) {
     const std::string line = "       line\n";
-    const std::string input = repeat(line, 300);
-    const size_t beforeTheFailure = (input.size() - kRawWindow) / line.size() + 1;
-    const StreamFault faults[] = {
-        {"a read fails", true, false, "quill: Error reading input file 'in.txt'\n" + kAbnormal,
-         beforeTheFailure},
-        {"the close fails", false, true,
-         "quill: Error writing output - line '300' file 'in-o.txt'\n" + kAbnormal, 300},
-    };
-    for (const StreamFault& f : faults) {
-        SCOPED_TRACE(f.why);
-        TempDir dir;
-        const fs::path out = dir.path() / "in-o.txt";
-        const fs::path printed = dir.path() / "stdout";
-        EXPECT_EXIT(convert_through(input, f, out, printed), testing::ExitedWithCode(1), "");
-        EXPECT_EQ(read_file(printed), f.message);
-        EXPECT_EQ(read_file(out), repeat("line\n", f.keptLines));
-    }
+    const std::string input = repeat(line, 30000);  // several read-ahead fills
+    const int64_t lines = 30000;
+
+    ConvertSetup readFails;
+    readFails.readFails = true;
+    Conversion r = convert(input, readFails);
+    const int64_t before = (static_cast<int64_t>(input.size()) - kRawWindow) / 12 + 1;
+    EXPECT_EQ(r.error, RunResult::kReadFailed);
+    EXPECT_EQ(r.errorLine, before + 1);
+    EXPECT_TRUE(r.output == repeat("line\n", static_cast<size_t>(before)));
+
+    // The output takes 40,000 bytes and no more: the first piece handed on
+    // past that fails, and the line being written is the one reported.
+    ConvertSetup writeFails;
+    writeFails.outputCapacity = 40000;
+    r = convert(input, writeFails);
+    EXPECT_EQ(r.error, RunResult::kWriteFailed);
+    const int64_t gathered = static_cast<int64_t>(kOutputBufferSize) / 5;  // lines of "line\n"
+    const int64_t pieces = 40000 / (gathered * 5) + 1;  // the piece that does not fit
+    EXPECT_EQ(r.errorLine, pieces * gathered < lines ? pieces * gathered + 1 : lines);
+    EXPECT_TRUE(r.output == repeat("line\n", 8000));
+}
+
+// An annotation that finds the output buffer nearly full hands it on first;
+// when that fails, the line it stands before is the one reported, and
+// nothing after it is converted.
+TEST(Converter, ReportsAWriteFailureThatAnAnnotationMet) {
+    const size_t shortLines = (kOutputBufferSize - kLongestNote + 8) / 2;
+    const std::string input =
+        repeat("a\n", shortLines) + std::string(80, 'w') + "\n" + repeat("a\n", 10);
+    ConvertSetup setup;
+    setup.outputCapacity = 0;
+    const Conversion r = convert(input, setup);
+    EXPECT_EQ(r.error, RunResult::kWriteFailed);
+    EXPECT_EQ(r.errorLine, static_cast<int64_t>(shortLines) + 1);
+    EXPECT_EQ(r.output, "");
+}
+
+// A 50th CR ends the run with an error the caller reports; the lines before
+// it are in the output.
+TEST(Converter, ReturnsTheFiftiethCarriageReturnAsAnError) {
+    const Conversion r = convert("       keep\n" + repeat("x\r", 50) + "x\nnever\n");
+    EXPECT_EQ(r.error, RunResult::kTooManyFragments);
+    EXPECT_EQ(r.errorLine, 2);
+    EXPECT_EQ(r.output, "keep\n");
 }
 
 TEST(Run, FailsWhenTheOutputCannotBeWritten) {

@@ -16,26 +16,25 @@ struct Split {
 
 Split split_all(std::string_view input) {
     Split s;
-    ifp = stream_of(input);
-    testing::internal::CaptureStdout();
-    quill_split_reset();
-    while (quill_split_line(s.state, "in.txt")) {
+    std::vector<unsigned char> buffer(kReadAhead + kBlockSlack);
+    Fragment table[kMaxFragments];
+    MemorySource source(input);
+    Splitter splitter(buffer.data(), table, source);
+    for (RawLine line = splitter.next(s.state); line.status == RawLine::kLine;
+         line = splitter.next(s.state)) {
         std::vector<std::string> fragments;
-        const Fragment* f = quill_fragments();
-        for (int i = 0; i < quill_fragment_count(); ++i) {
+        for (int i = 0; i < line.fragmentCount; ++i) {
+            const Fragment& f = line.fragments[i];
             // An empty last fragment, after a CR that ends the data, never starts.
-            fragments.emplace_back(
-                f[i].start == nullptr ? "" : reinterpret_cast<const char*>(f[i].start),
-                static_cast<size_t>(f[i].len));
+            fragments.emplace_back(f.start == nullptr ? "" : reinterpret_cast<const char*>(f.start),
+                                   static_cast<size_t>(f.len));
         }
         s.lines.push_back(fragments);
-        s.state.pageBreakHere = s.state.pageBreakNext = false;
-        quill_carry_move();
+        if (line.noLinefeed) {
+            s.printed += "Warning no linefeed - line '" + std::to_string(line.lineNumber) +
+                         "' in 'in.txt'\n";
+        }
     }
-    std::fflush(stdout);
-    s.printed = testing::internal::GetCapturedStdout();
-    std::fclose(ifp);
-    ifp = nullptr;
     return s;
 }
 

@@ -7,11 +7,11 @@
 namespace {
 
 std::string report(const ScanState& s, bool verbose = false) {
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
-    quill_report_file(s, "in.txt", "in-o.txt", verbose);
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
+    std::FILE* to = std::tmpfile();
+    quill_report_file(to, s, "in.txt", "in-o.txt", verbose);
+    std::string printed = read_all(to);
+    std::fclose(to);
+    return printed;
 }
 
 constexpr char kNames[] = "\nInput file:      in.txt\nOutput file:     in-o.txt\n";

@@ -10,19 +10,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "folio/folio.h"
-
-std::FILE* stream_of(std::string_view bytes) {
-    std::FILE* f = std::tmpfile();
-    if (f == nullptr) {
-        ADD_FAILURE() << "no temporary file";
-        std::abort();
-    }
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::rewind(f);
-    return f;
-}
-
 std::string read_all(std::FILE* stream) {
     std::fflush(stream);
     std::rewind(stream);
@@ -35,22 +22,45 @@ std::string read_all(std::FILE* stream) {
     return bytes;
 }
 
-Conversion convert(std::string_view input, bool pageLengths) {
+namespace {
+
+class Gather : public FindingObserver {
+  public:
+    explicit Gather(std::vector<Finding>& findings) : findings_(findings) {}
+    void on_finding(const Finding& f) override { findings_.push_back(f); }
+
+  private:
+    std::vector<Finding>& findings_;
+};
+
+}  // namespace
+
+Conversion convert(std::string_view input, const ConvertSetup& setup) {
     Conversion c;
-    plFlag = pageLengths;
-    ifp = stream_of(input);
-    ofp = std::tmpfile();
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
-    quill_convert_lines(c.state, "in.txt");
-    std::fflush(stdout);
-    c.printed = testing::internal::GetCapturedStdout();
-    c.output = read_all(ofp);
-    std::fclose(ifp);
-    std::fclose(ofp);
-    ifp = ofp = nullptr;
-    plFlag = false;
+    Converter converter;
+    MemorySource source(input, setup.readFails);
+    MemorySink sink(c.output, setup.outputCapacity);
+    Gather gather(c.findings);
+    std::FILE* warnings = std::tmpfile();
+    ConvertOptions options;
+    options.pageLengths = setup.pageLengths;
+    options.notes = setup.notes;
+    options.warnings = warnings;
+    options.inputName = "in.txt";
+    options.observer = setup.observe ? &gather : nullptr;
+    const RunResult r = converter.convert(source, sink, options);
+    c.printed = read_all(warnings);
+    std::fclose(warnings);
+    c.state = r.state;
+    c.error = r.error;
+    c.errorLine = r.errorLine;
     return c;
+}
+
+Conversion convert(std::string_view input, bool pageLengths) {
+    ConvertSetup setup;
+    setup.pageLengths = pageLengths;
+    return convert(input, setup);
 }
 
 std::string repeat(std::string_view unit, size_t count) {

@@ -8,25 +8,37 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/scan.h"
+#include "convert/converter.h"
+#include "convert/findings.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_view_literals;
 
-/// A temporary stream holding `bytes`, positioned at its start.
-std::FILE* stream_of(std::string_view bytes);
-
 /// Everything from the start of `stream` to its end.
 std::string read_all(std::FILE* stream);
 
-/// What one pass of the pipeline over an input leaves behind.
+/// What one run of the converter over an input leaves behind.
 struct Conversion {
     std::string output;   ///< the converted file
-    std::string printed;  ///< what went to standard output
+    std::string printed;  ///< the warnings, as folio prints them
     ScanState state;
+    RunResult::Error error = RunResult::kNone;
+    int64_t errorLine = 0;
+    std::vector<Finding> findings;
+};
+
+/// How a test run is set up: by default the input is read whole from memory
+/// and the output gathered in memory.
+struct ConvertSetup {
+    bool pageLengths = false;
+    bool notes = true;
+    bool readFails = false;              ///< reading past the input fails instead of ending it
+    size_t outputCapacity = size_t(-1);  ///< the output fails past this many bytes
+    bool observe = false;                ///< gather the findings
 };
 
 /// Converts `input` as the file "in.txt", without the summary.
+Conversion convert(std::string_view input, const ConvertSetup& setup);
 Conversion convert(std::string_view input, bool pageLengths = false);
 
 /// `count` copies of `unit`.
