@@ -47,6 +47,27 @@ TEST(MarginCheck, LearnsRemovesAndChecksTheMargin) {
     }
 }
 
+// A margin wider than one block of 16 columns is looked at column by column.
+TEST(MarginCheck, ChecksAMarginWiderThanABlock) {
+    const std::string title = std::string(20, ' ') + "Title\n";
+    const MarginCase cases[] = {
+        {"blanks and digits go",
+         title + "  12" + std::string(16, ' ') + "text\n" + std::string(19, ' ') + "9text\n",
+         "Title\ntext\ntext\n", 20, 0},
+        {"text past the first block", title + std::string(17, ' ') + "x  text\n",
+         "Title\n" + std::string(kIntrusion) + "18\n" + std::string(17, ' ') + "x  text\n", 20, 1},
+        {"text in the first block", title + "   ab" + std::string(15, ' ') + "text\n",
+         "Title\n" + std::string(kIntrusion) + "5\n   ab" + std::string(15, ' ') + "text\n", 20, 1},
+    };
+    for (const MarginCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        const Conversion r = convert(c.in);
+        EXPECT_EQ(r.output, c.out);
+        EXPECT_EQ(r.state.leftMargin, c.margin);
+        EXPECT_EQ(r.state.marginErrorCount, c.intrusions);
+    }
+}
+
 struct WidthCase {
     const char* why;
     std::string in;

@@ -50,6 +50,21 @@ TEST(Summary, PadsToFourColumnsAndPrintsWideNumbersWhole) {
               std::string::npos);
 }
 
+// 2^32 bad bytes are errors, not "NO ERRORS", and 2^31 lines are not
+// negative: counters are printed whole.
+TEST(Summary, PrintsCountersPastThirtyTwoBitsWhole) {
+    ScanState s;
+    s.leftMargin = 7;
+    s.lineCount = int64_t{1} << 31;
+    s.badCharCount = int64_t{1} << 32;
+    s.longestLineCount = (int64_t{1} << 32) + 3;
+    const std::string printed = report(s);
+    EXPECT_NE(printed.find("Total lines:  2147483648\n"), std::string::npos);
+    EXPECT_NE(printed.find("Longest line:    0 columns on 4294967299 lines\n"), std::string::npos);
+    EXPECT_NE(printed.find("Number of bad characters: 4294967296\n"), std::string::npos);
+    EXPECT_EQ(printed.find("NO ERRORS"), std::string::npos);
+}
+
 TEST(Summary, ListsOtherPagesFromTheLongestDown) {
     ScanState s;
     s.pageLengthCounts[55] = 2;

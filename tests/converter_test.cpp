@@ -1,0 +1,196 @@
+// The converter as a library: findings handed to an observer, lines across
+// the edges of the read-ahead, counters past 32 bits, and two converters on
+// two threads.
+#include "convert/converter.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "convert/margin.h"
+#include "convert/pages.h"
+#include "convert/split.h"
+#include "support.h"
+
+namespace {
+
+/// A finding as a test writes it: kind, line, column, value.
+struct Seen {
+    FindingKind kind;
+    int64_t line;
+    int64_t column;
+    int64_t value;
+    bool operator==(const Seen& o) const {
+        return kind == o.kind && line == o.line && column == o.column && value == o.value;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Seen& s) {
+    return os << "{kind " << static_cast<int>(s.kind) << ", line " << s.line << ", column "
+              << s.column << ", value " << s.value << "}";
+}
+
+std::vector<Seen> findings_of(std::string_view input) {
+    ConvertSetup setup;
+    setup.observe = true;
+    std::vector<Seen> seen;
+    for (const Finding& f : convert(input, setup).findings) {
+        seen.push_back(
+            {f.kind, f.line, f.column, f.kind == FindingKind::kPageLength ? f.page : f.value});
+    }
+    return seen;
+}
+
+struct FindingCase {
+    const char* why;
+    std::string in;
+    std::vector<Seen> findings;
+};
+
+TEST(Findings, NameTheInputLineAndColumnOfEveryMark) {
+    using K = FindingKind;
+    const std::string margin = "       ";
+    const FindingCase cases[] = {
+        {"a clean document", margin + "Title\n" + margin + "text\n", {}},
+        {"too wide",
+         margin + "Title\n" + margin + std::string(73, 'w') + "\n",
+         {{K::kWidth, 2, 0, 73}}},
+        {"text in the margin", margin + "Title\n\n   ab  text\n", {{K::kMargin, 3, 5, 0}}},
+        {"an escape and a translation at their columns",
+         "a\tb\x60\n",
+         {{K::kEscapedByte, 1, 2, 0x09}, {K::kTranslatedByte, 1, 4, 0x60}}},
+        {"an escape on a page-start line, the form feed a column",
+         "a\f\n\f\x7f\n",
+         {{K::kEscapedByte, 2, 2, 0x7f}}},
+        {"an overstruck escape, at its printed column",
+         "ab\r  \xc4\n",
+         {{K::kTranslatedByte, 1, 3, 0xc4}}},
+        {"the pieces of a long line share its number",
+         "x\n" + std::string(2100, 'y') + "\tz\n",
+         {{K::kNoLinefeed, 2, 0, 0}, {K::kWidth, 2, 0, 2048}, {K::kEscapedByte, 2, 2101, 0x09}}},
+        {"a page too long, at its 59th line, numbered",
+         repeat("a\n", 60) + "\f\n",
+         {{K::kPageLength, 59, 0, 1}}},
+        {"the page, margin and width of one line, in order",
+         repeat("a\n", 59) + "\f" + std::string(80, 'w') + "\n",
+         {{K::kPageLength, 59, 0, 1}, {K::kWidth, 60, 0, 82}}},
+        {"no linefeed at the end", "a\nb", {{K::kNoLinefeed, 2, 0, 0}}},
+    };
+    for (const FindingCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(findings_of(c.in), c.findings);
+    }
+}
+
+TEST(Findings, GiveTheLastPageThatNoBreakCloses) {
+    const Conversion r = convert("a\f\n" + repeat("b\n", 70));
+    const PageEnd last = last_page(r.state);
+    EXPECT_TRUE(last.tooLong);
+    EXPECT_EQ(last.lines, 70);
+    EXPECT_EQ(last.number, 2);
+    EXPECT_EQ(last.overflowLine, 60);  // the page's 59th line
+    EXPECT_FALSE(last_page(convert(repeat("b\n", 58)).state).tooLong);
+}
+
+/// `count` lines that fill exactly `bytes` bytes and convert to `text`
+/// lines: a margin of 7 and letters.
+std::string filler(size_t bytes, std::string& converted) {
+    std::string in = "       Title\n";
+    converted = "Title\n";
+    while (in.size() + 40 < bytes) {
+        in += "       filler line of the document\n";
+        converted += "filler line of the document\n";
+    }
+    const size_t rest = bytes - in.size() - 8;
+    in += "       " + std::string(rest, 'p') + "\n";
+    converted += std::string(rest, 'p') + "\n";
+    return in;
+}
+
+struct EdgeCase {
+    const char* why;
+    std::string line;
+    std::string out;
+};
+
+// A line may begin just before the point where the read-ahead must be
+// refilled for its window, or run across the end of a fill; it converts as
+// anywhere else.
+TEST(ReadAhead, ConvertsLinesAcrossItsEdges) {
+    const std::string wide(2100, 'w');
+    const EdgeCase cases[] = {
+        {"a plain line", "       plain line across the edge\n", "plain line across the edge\n"},
+        {"an overstruck line", "       bold\r       bold\r       ____\n", "bold\n"},
+        {"a line longer than the window", "       " + wide + "\n",
+         "#@# next line is > 72 characters: 2041\n" + std::string(2041, 'w') +
+             "\n#@# next line has nonblanks in left margin in column: 7\n" + std::string(59, 'w') +
+             "\n"},
+    };
+    for (const int edge : {kReadAhead - kRawWindow, kReadAhead, 2 * kReadAhead - kRawWindow}) {
+        for (const int before : {1, 5, 16, 64}) {
+            for (const EdgeCase& c : cases) {
+                SCOPED_TRACE(testing::Message()
+                             << c.why << ", " << before << " bytes before " << edge);
+                std::string expected;
+                const std::string in =
+                    filler(static_cast<size_t>(edge - before), expected) + c.line + "       end\n";
+                const Conversion r = convert(in);
+                EXPECT_TRUE(r.output == expected + c.out + "end\n");
+                EXPECT_EQ(r.error, RunResult::kNone);
+            }
+        }
+    }
+}
+
+// Counters hold more than 32 bits, and every figure is printed whole.
+TEST(Counters, GoPastThirtyTwoBits) {
+    ScanState s;
+    s.lineCount = (int64_t{1} << 31) - 1;
+    std::vector<unsigned char> buffer(kReadAhead + kBlockSlack);
+    Fragment table[kMaxFragments];
+    MemorySource source("a\n");
+    Splitter splitter(buffer.data(), table, source);
+    EXPECT_EQ(splitter.next(s).lineNumber, int64_t{1} << 31);
+
+    CheckFigures f = CheckFigures::of(ScanState{});
+    f.longLineCount = (int64_t{1} << 32) - 1;
+    LineCheck check;
+    check_width(f, 80, check);
+    EXPECT_EQ(f.longLineCount, int64_t{1} << 32);
+
+    s.pageLines = (int64_t{1} << 32) + 1;
+    const PageEnd page = close_page(s);
+    EXPECT_TRUE(page.tooLong);
+    EXPECT_EQ(s.longestPage, (int64_t{1} << 32) + 1);
+    EXPECT_EQ(s.longPageCount, 1);
+}
+
+// Two converters share nothing: converting on two threads at once gives what
+// converting alone gives. Run under ThreadSanitizer in CI.
+TEST(Converter, ConvertsOnTwoThreadsAtOnce) {
+    std::string doc;
+    for (int page = 0; page < 30; ++page) {
+        doc += "  12   Heading\r  12   Heading\r       _______\n";
+        doc += repeat("       text with a \t tab and a \x60grave\n", 60);
+        doc += "   ab  " + std::string(100, 'w') + "\n\f";
+    }
+    const Conversion alone = convert(doc, true);
+    Conversion results[2];
+    std::thread threads[2];
+    for (int t = 0; t < 2; ++t) {
+        threads[t] = std::thread([&doc, &results, t] {
+            ConvertSetup setup;
+            setup.pageLengths = true;
+            setup.observe = true;
+            for (int i = 0; i < 5; ++i) results[t] = convert(doc, setup);
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    for (const Conversion& r : results) {
+        EXPECT_TRUE(r.output == alone.output);
+        EXPECT_EQ(r.state.badCharCount, alone.state.badCharCount);
+        EXPECT_EQ(r.findings.size(), 30u * 60 * 2 + 30 * 2 + 30);
+    }
+}
+
+}  // namespace
