@@ -1,8 +1,8 @@
 #include "convert/scan.h"
 
+#include <unistd.h>
+
 #include <cstdarg>
-#include <filesystem>
-#include <system_error>
 
 #include "convert/bytes16.h"
 #include "convert/chars.h"
@@ -11,6 +11,7 @@
 #include "convert/pages.h"
 #include "convert/split.h"
 #include "convert/summary.h"
+#include "folio/files.h"
 #include "folio/folio.h"
 
 std::FILE* ifp = nullptr;
@@ -156,23 +157,27 @@ void quill_convert_lines(ScanState& state, const char* inputName) {
 
 namespace {
 
-/// Opens the input and the output of a run. A folder is not an input, and an
-/// output that is the input itself (through a link) is not opened, because
-/// opening it for writing would empty the input before it is read.
-void quill_open_files(const char* inputName, const char* outputName) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(inputName, ec)) {
+/// Opens the input and the output of a run, through the record of its call
+/// if it has one.
+void quill_open_files(const char* inputName, const char* outputName, CallFiles* call, int index) {
+    CallFiles alone;
+    const CallFiles::Opened run =
+        (call != nullptr ? *call : alone).open_run(index, inputName, outputName);
+    if (run.failure == CallFiles::Failure::kInput) {
         quill_fail("Error opening input file '%s'", inputName);
     }
-    ifp = std::fopen(inputName, "rb");
-    if (ifp == nullptr) {
-        quill_fail("Error opening input file '%s'", inputName);
-    }
-    if (std::filesystem::equivalent(inputName, outputName, ec)) {
+    if (run.failure == CallFiles::Failure::kOutput) {
         quill_fail("Error opening output file '%s'", outputName);
     }
-    ofp = std::fopen(outputName, "wb");
+    ifp = fdopen(run.input, "rb");
+    if (ifp == nullptr) {
+        close(run.input);
+        close(run.output);
+        quill_fail("Error opening input file '%s'", inputName);
+    }
+    ofp = fdopen(run.output, "wb");
     if (ofp == nullptr) {
+        close(run.output);
         quill_fail("Error opening output file '%s'", outputName);
     }
     // The splitter reads and the run writes in pieces of 64 KiB through
@@ -201,9 +206,9 @@ void quill_convert_streams(const char* inputName, const char* outputName, bool v
     quill_report_file(state, inputName, outputName, verbose);
 }
 
-void quill_scan_file(const char* inputName, bool verbose) {
+void quill_scan_file(const char* inputName, bool verbose, CallFiles* call, int index) {
     outName = quill_output_name(inputName);
     quill_prepare_messages(inputName, outName);
-    quill_open_files(inputName, outName.c_str());
+    quill_open_files(inputName, outName.c_str(), call, index);
     quill_convert_streams(inputName, outName.c_str(), verbose);
 }

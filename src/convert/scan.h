@@ -47,9 +47,13 @@ extern std::FILE* ofp;
 /// "-o.txt" is appended. The folder part is kept as it is.
 std::string quill_output_name(std::string_view inputName);
 
+class CallFiles;
+
 /// Converts one file completely and prints its summary. Fatal errors end the
-/// process.
-void quill_scan_file(const char* inputName, bool verbose);
+/// process. A run of a call opens its files through the call's record, as its
+/// run `index`; a run on its own is checked against its own input only.
+void quill_scan_file(const char* inputName, bool verbose, CallFiles* call = nullptr,
+                     int index = -1);
 
 /// The part of a run after its streams are open: converts ifp into ofp,
 /// closes both and prints the summary. A failure to close the output is a

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "convert/scan.h"
+#include "folio/files.h"
 
 bool plFlag = false;
 
@@ -92,17 +93,19 @@ void folio_run(int argc, const char* const* argv) {
         return;
     }
     plFlag = cl.pageLengths;
+    CallFiles files(argv + cl.firstName, argc - cl.firstName);
     for (int i = cl.firstName; i < argc; ++i) {
         if (argv[i][0] == '\0') {
             quill_error_exit("Missing iuput filename");
         }
-        quill_scan_file(argv[i], cl.verbose);
+        quill_scan_file(argv[i], cl.verbose, &files, i - cl.firstName);
     }
 }
 
 }  // namespace
 
 int folio_main(int argc, const char* const* argv) {
+    folio_guard_standard_descriptors();
     folio_run(argc, argv);
     // The summaries are the program's result: if they could not be written,
     // the run did not succeed.
