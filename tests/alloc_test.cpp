@@ -49,9 +49,10 @@ long allocations_of_run(Converter& converter, const fs::path& dir, const char* n
     fs::current_path(dir);
     std::fflush(stdout);
     testing::internal::CaptureStdout();
+    CallFiles call(&name, 1);  // made before the first run, as folio makes it
     allocations = 0;
     counting = true;
-    quill_scan_file(converter, name, true);
+    quill_scan_file(converter, call, 0, name, true);
     counting = false;
     testing::internal::GetCapturedStdout();
     fs::current_path(previous);

@@ -101,7 +101,7 @@ void write_file(const fs::path& file, std::string_view bytes) {
 std::vector<std::pair<std::string, std::string>> folder_contents(const fs::path& dir) {
     std::vector<std::pair<std::string, std::string>> files;
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-        const std::string name = fs::relative(entry.path(), dir).generic_string();
+        const std::string name = entry.path().lexically_relative(dir).generic_string();
         if (entry.is_directory()) {
             files.emplace_back(name + "/", "");
         } else {
@@ -112,8 +112,8 @@ std::vector<std::pair<std::string, std::string>> folder_contents(const fs::path&
     return files;
 }
 
-Process run_folio(const fs::path& dir, const std::vector<std::string>& args,
-                  const char* stdoutFile) {
+Process run_folio(const fs::path& dir, const std::vector<std::string>& args, const char* stdoutFile,
+                  const std::vector<int>& closed) {
     Process p;
     int outPipe[2];
     if (pipe(outPipe) != 0) {
@@ -146,6 +146,9 @@ Process run_folio(const fs::path& dir, const std::vector<std::string>& args,
         dup2(fileno(errFile), STDERR_FILENO);
         close(outPipe[0]);
         close(outPipe[1]);
+        for (const int fd : closed) {
+            close(fd);
+        }
         execv(FOLIO_BINARY, argv.data());
         _exit(127);
     }

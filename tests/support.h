@@ -60,7 +60,8 @@ class TempDir {
 std::string read_file(const fs::path& file);
 void write_file(const fs::path& file, std::string_view bytes);
 
-/// The files of a folder, name to content (sub-folders listed with "/").
+/// The files of a folder, name to content (sub-folders listed with "/", a
+/// symbolic link under its own name with the content of its target).
 std::vector<std::pair<std::string, std::string>> folder_contents(const fs::path& dir);
 
 /// One run of the folio program.
@@ -71,6 +72,7 @@ struct Process {
 };
 
 /// Runs folio with `args` in folder `dir`. With `stdoutFile`, its standard
-/// output goes to that file instead of being captured.
+/// output goes to that file instead of being captured. The descriptors in
+/// `closed` are closed in the program from its start.
 Process run_folio(const fs::path& dir, const std::vector<std::string>& args,
-                  const char* stdoutFile = nullptr);
+                  const char* stdoutFile = nullptr, const std::vector<int>& closed = {});

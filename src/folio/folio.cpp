@@ -1,7 +1,5 @@
 #include "folio/folio.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -126,36 +124,18 @@ void quill_fail(const char* format, ...) {
     quill_error_exit(message.data());
 }
 
-/// The two files of a run, opened; a failure ends the process. A folder is
-/// not an input, and an output that is the input itself (through a link) is
-/// not emptied.
-struct RunFiles {
-    int input = -1;
-    int output = -1;
-};
-
-RunFiles open_run_files(const char* inputName, const char* outputName) {
-    RunFiles files;
-    struct stat in {};
-    files.input = open(inputName, O_RDONLY | O_CLOEXEC);
-    if (files.input < 0 || fstat(files.input, &in) != 0 || S_ISDIR(in.st_mode)) {
-        quill_fail("Error opening input file '%s'", inputName);
-    }
-    struct stat out {};
-    files.output = open(outputName, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (files.output < 0 || fstat(files.output, &out) != 0 ||
-        (out.st_dev == in.st_dev && out.st_ino == in.st_ino) ||
-        (S_ISREG(out.st_mode) && ftruncate(files.output, 0) != 0)) {
-        quill_fail("Error opening output file '%s'", outputName);
-    }
-    return files;
-}
-
 }  // namespace
 
-void quill_scan_file(Converter& converter, const char* inputName, bool verbose) {
+void quill_scan_file(Converter& converter, CallFiles& call, int index, const char* inputName,
+                     bool verbose) {
     const std::string outName = quill_output_name(inputName);
-    const RunFiles files = open_run_files(inputName, outName.c_str());
+    const CallFiles::Opened files = call.open_run(index, inputName, outName.c_str());
+    if (files.failure == CallFiles::Failure::kInput) {
+        quill_fail("Error opening input file '%s'", inputName);
+    }
+    if (files.failure == CallFiles::Failure::kOutput) {
+        quill_fail("Error opening output file '%s'", outName.c_str());
+    }
     FdSource source(files.input);
     FdSink sink(files.output);
     ConvertOptions options;
@@ -195,18 +175,21 @@ void folio_run(int argc, const char* const* argv) {
         return;
     }
     plFlag = cl.pageLengths;
+    // Everything a call needs is made before its first run.
     Converter converter;
+    CallFiles files(argv + cl.firstName, argc - cl.firstName);
     for (int i = cl.firstName; i < argc; ++i) {
         if (argv[i][0] == '\0') {
             quill_error_exit("Missing iuput filename");
         }
-        quill_scan_file(converter, argv[i], cl.verbose);
+        quill_scan_file(converter, files, i - cl.firstName, argv[i], cl.verbose);
     }
 }
 
 }  // namespace
 
 int folio_main(int argc, const char* const* argv) {
+    folio_guard_standard_descriptors();
     folio_run(argc, argv);
     // The summaries are the program's result: if they could not be written,
     // the run did not succeed.

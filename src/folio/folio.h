@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "convert/converter.h"
+#include "folio/files.h"
 
 /// Set by option "p": every closed page gets an annotation with its length.
 extern bool plFlag;
@@ -36,9 +37,11 @@ CommandLine folio_scan_options(int argc, const char* const* argv);
 /// "-o.txt" is appended. The folder part is kept as it is.
 std::string quill_output_name(std::string_view inputName);
 
-/// Converts one file into its output with `converter` and prints its summary
-/// on standard output. A fatal error ends the process.
-void quill_scan_file(Converter& converter, const char* inputName, bool verbose);
+/// Converts one file, the call's name at `index`, into its output with
+/// `converter` and prints its summary on standard output. A fatal error ends
+/// the process.
+void quill_scan_file(Converter& converter, CallFiles& call, int index, const char* inputName,
+                     bool verbose);
 
 /// The whole program: options, then one conversion run per file name.
 /// Returns the exit status: 0, or 1 when standard output could not be

@@ -1,0 +1,98 @@
+#include "folio/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+
+void folio_guard_standard_descriptors() {
+    // Descriptors below fd are open, so /dev/null is opened as fd itself.
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF && open("/dev/null", O_RDONLY) != fd) {
+            std::_Exit(1);
+        }
+    }
+}
+
+CallFiles::CallFiles(const char* const* names, int count) : count_(count > 0 ? count : 0) {
+    if (count_ == 0) {
+        return;
+    }
+    // At most three quarters full, with the outputs of every run.
+    size_t size = 1;
+    while (size < static_cast<size_t>(count_) + static_cast<size_t>(count_) / 3 + 1) {
+        size *= 2;
+    }
+    inputs_.resize(size);
+    outputs_.resize(size);
+    for (int i = 0; i < count_; ++i) {
+        struct stat st;
+        if (stat(names[i], &st) == 0) {
+            const Identity file{st.st_dev, st.st_ino};
+            slot_of(inputs_, file) = Input{file, i, true};
+        }
+    }
+}
+
+template <typename Slot>
+Slot& CallFiles::slot_of(std::vector<Slot>& table, const Identity& file) {
+    uint64_t h =
+        static_cast<uint64_t>(file.ino) * 0x9E3779B97F4A7C15u ^ static_cast<uint64_t>(file.dev);
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9u;
+    h ^= h >> 32;
+    const size_t mask = table.size() - 1;
+    size_t at = static_cast<size_t>(h) & mask;
+    while (table[at].used && !(table[at].file == file)) {
+        at = (at + 1) & mask;
+    }
+    return table[at];
+}
+
+namespace {
+
+/// Closes what a run opened and says what failed.
+CallFiles::Opened failed(CallFiles::Opened run, CallFiles::Failure failure) {
+    if (run.input >= 0) {
+        close(run.input);
+    }
+    if (run.output >= 0) {
+        close(run.output);
+    }
+    return CallFiles::Opened{-1, -1, failure};
+}
+
+}  // namespace
+
+CallFiles::Opened CallFiles::open_run(int index, const char* inputName, const char* outputName) {
+    Opened run;
+    struct stat in;
+    run.input = open(inputName, O_RDONLY | O_CLOEXEC);
+    if (run.input < 0 || fstat(run.input, &in) != 0 || S_ISDIR(in.st_mode)) {
+        return failed(run, Failure::kInput);
+    }
+    // Not emptied yet: it may be a file to keep.
+    struct stat out;
+    run.output = open(outputName, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (run.output < 0 || fstat(run.output, &out) != 0) {
+        return failed(run, Failure::kOutput);
+    }
+    const Identity input{in.st_dev, in.st_ino};
+    const Identity output{out.st_dev, out.st_ino};
+    const bool inCall = index >= 0 && index < count_;
+    const Input* named = inCall ? &slot_of(inputs_, output) : nullptr;
+    Output* written = inCall ? &slot_of(outputs_, output) : nullptr;
+    const bool keep = output == input || (named != nullptr && named->used && named->last > index) ||
+                      (written != nullptr && written->used && !(written->from == input));
+    // Only a regular file can be emptied (the output may be a device).
+    if (keep || (S_ISREG(out.st_mode) && ftruncate(run.output, 0) != 0)) {
+        return failed(run, Failure::kOutput);
+    }
+    if (written != nullptr) {
+        *written = Output{output, input, true};
+    }
+    return run;
+}

@@ -1,0 +1,72 @@
+// Opening the files of a run: the input, and the output beside it, which is
+// emptied only once it is known to be none of the files the call must keep.
+// Files are told apart by their identity (device and inode), taken from the
+// open descriptors, so that no link and no rename in between can fool the
+// checks. Everything here deals in descriptors and plain values.
+#pragma once
+
+#include <sys/types.h>
+
+#include <vector>
+
+/// Opens /dev/null read-only onto each of descriptors 0, 1 and 2 that is
+/// closed, so that no file the program opens takes their place; a write to a
+/// lost standard output still fails and is reported. Ends the process with
+/// status 1 if /dev/null cannot be opened in place of a closed one.
+void folio_guard_standard_descriptors();
+
+/// The identities of one call's inputs, taken once before the first run, and
+/// of the outputs the call has written so far.
+class CallFiles {
+  public:
+    /// The record of no call: its runs are checked against their own input
+    /// only.
+    CallFiles() = default;
+    /// The record of a call that converts `names`, in that order.
+    CallFiles(const char* const* names, int count);
+
+    enum class Failure { kNone, kInput, kOutput };
+    /// The descriptors of a run, both open, or the one that failed and none.
+    struct Opened {
+        int input = -1;
+        int output = -1;
+        Failure failure = Failure::kNone;
+    };
+
+    /// Opens the input of run `index` (the call's name at `index`) and its
+    /// output, and empties the output, unless it is the input itself, a file
+    /// named as an input later in the call, or a file the call has written
+    /// from another input. A folder is not an input. On failure nothing is
+    /// left open and the output is unchanged. Allocates nothing.
+    Opened open_run(int index, const char* inputName, const char* outputName);
+
+  private:
+    struct Identity {
+        dev_t dev = 0;
+        ino_t ino = 0;
+        bool operator==(const Identity& other) const {
+            return dev == other.dev && ino == other.ino;
+        }
+    };
+    /// A file named as an input, and the last index it is named at.
+    struct Input {
+        Identity file;
+        int last = -1;
+        bool used = false;
+    };
+    /// A file the call has written, and the input it was written from.
+    struct Output {
+        Identity file;
+        Identity from;
+        bool used = false;
+    };
+
+    /// The slot of `file` in `table`, or the free slot where it belongs.
+    /// Tables are sized up front, never full, and never empty when searched.
+    template <typename Slot>
+    static Slot& slot_of(std::vector<Slot>& table, const Identity& file);
+
+    int count_ = 0;
+    std::vector<Input> inputs_;
+    std::vector<Output> outputs_;
+};
