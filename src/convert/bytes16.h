@@ -42,12 +42,27 @@ inline unsigned mask16(Bytes16 v) {
 }
 
 /// The bytes of the 16 at p that a plain line cannot hold: the control bytes,
-/// 0x7F, the bytes from 0x80 up and the grave accent. Seen as signed and
-/// raised by one, the first three are exactly the bytes below 0x21.
+/// 0x7F, the bytes from 0x80 up and the grave accent. Moved by 0x60, the
+/// printable bytes 0x20 to 0x7E are exactly the signed bytes up to -34, so
+/// one comparison finds all but the grave accent.
 inline unsigned special_bytes(const unsigned char* p) {
+#if defined(__SSE2__) && !defined(FOLIO_PORTABLE_BLOCKS)
+    // Written out, and the limit hidden from the optimiser, which would
+    // otherwise turn the one comparison into a comparison and a negation.
+    __m128i limit = _mm_set1_epi8(-34);
+#if defined(__GNUC__)
+    __asm__("" : "+x"(limit));
+#endif
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i moved = _mm_add_epi8(b, _mm_set1_epi8(0x60));
+    const __m128i outside = _mm_cmpgt_epi8(moved, limit);
+    const __m128i grave = _mm_cmpeq_epi8(b, _mm_set1_epi8(0x60));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(outside, grave)));
+#else
     const Bytes16 b = load16(p);
-    const SignedBytes16 raised = reinterpret_cast<SignedBytes16>(b + 1);  // wraps, unsigned
-    return mask16(reinterpret_cast<Bytes16>(raised < 0x21) | reinterpret_cast<Bytes16>(b == 0x60));
+    const SignedBytes16 moved = reinterpret_cast<SignedBytes16>(b + 0x60);  // wraps, unsigned
+    return mask16(reinterpret_cast<Bytes16>(moved > -34) | reinterpret_cast<Bytes16>(b == 0x60));
+#endif
 }
 
 /// The same for the 64 bytes at p, the first byte in the lowest bit.

@@ -16,6 +16,12 @@ struct ConverterBuffers {
     unsigned char output[kOutputBufferSize + kBlockSlack];
 };
 
+#if defined(__GNUC__)
+#define FOLIO_NOINLINE __attribute__((noinline))
+#else
+#define FOLIO_NOINLINE
+#endif
+
 namespace {
 
 /// One run: the stages in their order, each handing its result to the next.
@@ -31,11 +37,13 @@ class Run {
     RunResult convert();
 
   private:
-    bool plain_lines();
-    bool line(const RawLine& raw);
-    void page_break();
-    void line_notes(const LineCheck& check, int64_t inputLine);
-    void byte_findings(const LineImage& image, const RawLine& raw);
+    // Each route is a function of its own, so that the registers go to the
+    // loop of plain lines; the rare steps stay out of its way.
+    FOLIO_NOINLINE bool plain_lines();
+    FOLIO_NOINLINE bool line(const RawLine& raw);
+    FOLIO_NOINLINE void page_break();
+    FOLIO_NOINLINE void line_notes(LineCheck check, int64_t inputLine);
+    FOLIO_NOINLINE void byte_findings(const LineImage& image, const RawLine& raw);
     void tell(const Finding& finding) {
         if (options_.observer != nullptr) options_.observer->on_finding(finding);
     }
@@ -76,41 +84,120 @@ RunResult Run::convert() {
     }
 }
 
-/// The route of plain lines: text without a byte to convert, ended by LF,
-/// that does not begin a page, and whose window lies whole in the
-/// read-ahead. Each byte is classified once, 64 at a time, and the mask is
-/// carried from line to line; each line is checked, counted and copied where
-/// it lies, with the same steps as every other line. Stops at the first line
-/// that needs more; false if the output failed.
+/// The read-ahead classified 64 bytes at a time, taken from one special byte
+/// to the next. The bytes behind the data are special too, so no scan runs
+/// past them.
+struct SpecialScan {
+    const unsigned char* data;
+    int base;           ///< the first byte of the block in `specials`
+    uint64_t specials;  ///< the special bytes of the block not yet passed
+
+    /// The next special byte; `limit` or beyond if there is none before it.
+    int next(int limit) {
+        while (specials == 0) {
+            base += 64;
+            if (base >= limit) {
+                return base;
+            }
+            specials = special_bytes64(data + base);
+        }
+        return base + __builtin_ctzll(specials);
+    }
+    void pass() { specials &= specials - 1; }
+};
+
+/// What the route of plain lines took, for the splitter's measures.
+struct PlainTake {
+    int64_t lines = 0;
+    int longestPlain = 0;  ///< the longest line of one pass, without its LF
+    int longestRaw = 0;    ///< the longest overstruck line, its LF included
+    int longestPass = 0;   ///< the longest pass of an overstruck line
+    int mostPasses = 1;
+
+    void overstruck(int raw, int pass, int passes) {
+        longestRaw = raw > longestRaw ? raw : longestRaw;
+        longestPass = pass > longestPass ? pass : longestPass;
+        mostPasses = passes > mostPasses ? passes : mostPasses;
+    }
+};
+
+/// The passes of an overstruck line that holds nothing special but its CRs:
+/// the line begins at `pos`, its first CR is at `cr`. Fills `table` and
+/// returns the offset of the LF, or -1 if the line needs the general route
+/// (another special byte, a 50th CR, or no LF within the window).
+int take_passes(SpecialScan& scan, int pos, int cr, int limit, Fragment* table, int& passes) {
+    const unsigned char* const data = scan.data;
+    int start = pos;
+    int at = cr;
+    for (passes = 0;;) {
+        table[passes++] = Fragment{data + start, at - start};
+        if (data[at] == '\n') {
+            return at;
+        }
+        if (passes == kMaxFragments) {
+            return -1;  // a 50th CR
+        }
+        start = at + 1;
+        scan.pass();
+        at = scan.next(limit);
+        if (at >= limit || (data[at] != '\r' && data[at] != '\n')) {
+            return -1;
+        }
+    }
+}
+
+/// The route of plain lines: lines without a byte to convert or a form feed,
+/// plain text or passes of it overstruck with CRs, ended by LF, that do not
+/// begin a page and whose window lies whole in the read-ahead. Each byte is
+/// classified once, and the classification carried from line to line; each
+/// line is merged if it has passes, checked, counted and copied with the same
+/// steps as every other line. Stops at the first line that needs more; false
+/// if the output failed.
 bool Run::plain_lines() {
     const ReadWindow window = splitter_.window();
-    const unsigned char* const data = window.data;
     int pos = window.begin;
     if (pos >= window.safeEnd) {
         return true;
     }
     const int64_t firstInputLine = splitter_.input_line();
-    int64_t lines = 0;
-    int longest = 0;
+    PlainTake taken;
     bool written = true;
     CheckFigures figures = CheckFigures::of(state_);
-    int base = pos;
-    uint64_t specials = special_bytes64(data + base);
-    // The bytes behind the data are special, so no scan runs past them.
+    Output::Cursor out = output_.hold();
+    SpecialScan scan{window.data, pos, special_bytes64(window.data + pos)};
     while (pos < window.safeEnd) {
-        while (specials == 0) {
-            base += 64;
-            if (base - pos >= kRawWindow) {
-                goto done;  // longer than the window
-            }
-            specials = special_bytes64(data + base);
-        }
-        const int at = base + __builtin_ctzll(specials);
-        const int len = at - pos;
-        if (data[at] != '\n' || len >= kRawWindow) {
+        const int limit = pos + kRawWindow;  // the end of the line's window
+        int end = scan.next(limit);
+        if (end >= limit) {
             break;
         }
-        const unsigned char* const text = data + pos;
+        const unsigned char* text = window.data + pos;
+        int len = end - pos;
+        if (window.data[end] == '\n') {
+            taken.longestPlain = len > taken.longestPlain ? len : taken.longestPlain;
+        } else if (window.data[end] == '\r') {
+            int passes = 0;
+            const int lf = take_passes(scan, pos, end, limit, buffers_.fragments, passes);
+            if (lf < 0) {
+                break;
+            }
+            RawLine raw;
+            raw.fragments = buffers_.fragments;
+            raw.fragmentCount = passes;
+            raw.plain = raw.endedByLF = true;
+            const LineImage image = merge_fragments(raw, buffers_.image);
+            int longestPass = 0;
+            for (int n = 0; n < passes; ++n) {
+                longestPass =
+                    raw.fragments[n].len > longestPass ? raw.fragments[n].len : longestPass;
+            }
+            taken.overstruck(lf + 1 - pos, longestPass, passes);
+            text = image.bytes;
+            len = image.len - 1;
+            end = lf;
+        } else {
+            break;
+        }
         if (figures.leftMargin == -1 && len > 0) {
             figures.leftMargin = learn_margin(text, len);
         }
@@ -118,21 +205,28 @@ bool Run::plain_lines() {
         check_margin(figures, text, len, check);
         check_width(figures, len - check.stripCols, check);
         if ((check.marginColumn != 0) | check.tooWide) {
-            line_notes(check, firstInputLine + lines);
+            output_.release(out);
+            line_notes(check, firstInputLine + taken.lines);
+            out = output_.hold();
         }
-        if (!output_.line(text + check.stripCols, static_cast<size_t>(len - check.stripCols + 1))) {
+        if (!output_.line(out, text + check.stripCols,
+                          static_cast<size_t>(len - check.stripCols + 1))) {
             written = false;
             break;
         }
-        longest = len > longest ? len : longest;
-        ++lines;
-        specials &= specials - 1;
-        pos = at + 1;
+        ++taken.lines;
+        scan.pass();
+        pos = end + 1;
     }
-done:
+    output_.release(out);
     figures.store(state_);
-    splitter_.take_plain_lines(state_, lines, pos - window.begin, longest);
-    count_lines(state_, lines, firstInputLine);
+    const int longestRaw =
+        taken.longestPlain + 1 > taken.longestRaw ? taken.longestPlain + 1 : taken.longestRaw;
+    const int longestPass =
+        taken.longestPlain > taken.longestPass ? taken.longestPlain : taken.longestPass;
+    splitter_.take_plain_lines(state_, taken.lines, pos - window.begin, longestRaw, longestPass,
+                               taken.mostPasses);
+    count_lines(state_, taken.lines, firstInputLine);
     return written;
 }
 
@@ -181,7 +275,7 @@ void Run::page_break() {
 }
 
 /// The margin and width annotations of a line, in that order, before it.
-void Run::line_notes(const LineCheck& check, int64_t inputLine) {
+void Run::line_notes(LineCheck check, int64_t inputLine) {
     Finding f;
     f.line = inputLine;
     if (check.marginColumn != 0) {

@@ -1,7 +1,5 @@
 #include "convert/merge.h"
 
-#include <cstring>
-
 #include "convert/bytes16.h"
 
 namespace {
@@ -48,11 +46,18 @@ LineImage merge_fragments(const RawLine& line, unsigned char* buffer) {
             len = frag[n].len;
         }
     }
-    // The first pass lands on blanks and is copied as it is; columns beyond
-    // the longest fragment are never looked at.
+    // The first pass lands on blanks and is copied as it is, a block at a
+    // time; the columns after it, up to the longest fragment, are blanks.
+    // Both buffers have room for a block behind their ends.
     const int first = frag[0].len;
-    std::memcpy(columns, frag[0].start, static_cast<size_t>(first));
-    std::memset(columns + first, ' ', static_cast<size_t>(len - first));
+    for (int i = 0; i < first; i += 16) {
+        store16(columns + i, load16(frag[0].start + i));
+    }
+    const Bytes16 blanks = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                            ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    for (int i = first; i < len; i += 16) {
+        store16(columns + i, blanks);
+    }
     for (int n = 1; n < count; ++n) {
         overlay(columns, frag[n]);  // a last fragment that never started is empty
     }

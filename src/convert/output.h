@@ -20,22 +20,46 @@ class Output {
           at_(buffer),
           end_(buffer + kOutputBufferSize) {}
 
-    /// Appends `len` bytes of a converted line; false if the output failed,
-    /// here or at an annotation before. Lines are copied a block at a time,
-    /// the first kShortLine bytes without a test: `bytes` has room for that
-    /// behind its end, like the buffer.
-    bool line(const unsigned char* bytes, size_t len) {
-        if (static_cast<ptrdiff_t>(len) > end_ - at_ && !make_room()) {
-            return false;
+    /// Where the next byte goes, held apart by a route that writes many lines
+    /// in a row: stores into the buffer cannot change it there, as they
+    /// could change a member for all the compiler knows.
+    struct Cursor {
+        unsigned char* at;
+        unsigned char* end;
+    };
+    Cursor hold() const { return Cursor{at_, end_}; }
+    void release(const Cursor& cursor) { at_ = cursor.at; }
+
+    /// Appends `len` bytes of a converted line at `cursor`; false if the
+    /// output failed, here or at an annotation before. Lines are copied a
+    /// block at a time, the first kShortLine bytes without a test: `bytes`
+    /// has room for that behind its end, like the buffer.
+    bool line(Cursor& cursor, const unsigned char* bytes, size_t len) {
+        if (static_cast<ptrdiff_t>(len) > cursor.end - cursor.at) {
+            release(cursor);
+            const bool room = make_room();
+            cursor = hold();
+            if (!room) {
+                return false;
+            }
         }
+        unsigned char* const to = cursor.at;
         for (size_t i = 0; i < kShortLine; i += 16) {
-            store16(at_ + i, load16(bytes + i));
+            store16(to + i, load16(bytes + i));
         }
         for (size_t i = kShortLine; i < len; i += 16) {
-            store16(at_ + i, load16(bytes + i));
+            store16(to + i, load16(bytes + i));
         }
-        at_ += len;
+        cursor.at = to + len;
         return true;
+    }
+
+    /// The same for a single line.
+    bool line(const unsigned char* bytes, size_t len) {
+        Cursor cursor = hold();
+        const bool written = line(cursor, bytes, len);
+        release(cursor);
+        return written;
     }
 
     /// Appends an annotation line. A failure to hand on the output is

@@ -63,18 +63,21 @@ class Splitter {
                           inputEnded_ && !readFailed_ ? dataEnd_ : dataEnd_ - kRawWindow};
     }
 
-    /// Takes `lines` plain lines ended by LF, `bytes` in all, the longest of
-    /// them `longest` bytes before its LF, as that route found them.
-    void take_plain_lines(ScanState& state, int64_t lines, int bytes, int longest) {
+    /// Takes `lines` lines ended by LF, `bytes` in all, as the route of
+    /// plain lines found them: the longest `longestRaw` bytes, the longest
+    /// pass `longestFragment` bytes, and at most `mostFragments` passes a
+    /// line.
+    void take_plain_lines(ScanState& state, int64_t lines, int bytes, int longestRaw,
+                          int longestFragment, int mostFragments) {
         if (lines == 0) {
             return;
         }
         lineStart_ += bytes;
         state.lineCount += lines;
         inputLine_ += lines;
-        if (longest > state.maxFragmentLen) state.maxFragmentLen = longest;
-        if (longest + 1 > state.maxRawLen) state.maxRawLen = longest + 1;
-        if (state.maxFragments < 1) state.maxFragments = 1;
+        if (longestRaw > state.maxRawLen) state.maxRawLen = longestRaw;
+        if (longestFragment > state.maxFragmentLen) state.maxFragmentLen = longestFragment;
+        if (mostFragments > state.maxFragments) state.maxFragments = mostFragments;
     }
 
     /// The input line that the next raw line begins.
