@@ -113,6 +113,7 @@ struct PlainTake {
     int longestRaw = 0;    ///< the longest overstruck line, its LF included
     int longestPass = 0;   ///< the longest pass of an overstruck line
     int mostPasses = 1;
+    int64_t formfeeds = 0;  ///< lines that begin with a form feed
 
     void overstruck(int raw, int pass, int passes) {
         longestRaw = raw > longestRaw ? raw : longestRaw;
@@ -146,6 +147,18 @@ int take_passes(SpecialScan& scan, int pos, int cr, int limit, Fragment* table, 
     }
 }
 
+/// The image of a line of `len` bytes that begins with a form feed and holds
+/// nothing else special: the page break, the form feed's own column as a
+/// blank, the rest of the line and its LF, in `image`.
+const unsigned char* page_start_image(const unsigned char* line, int len, unsigned char* image) {
+    image[0] = '\f';
+    image[1] = ' ';
+    for (int i = 1; i < len + 1; i += 16) {
+        store16(image + 1 + i, load16(line + i));
+    }
+    return image;
+}
+
 /// The route of plain lines: lines without a byte to convert or a form feed,
 /// plain text or passes of it overstruck with CRs, ended by LF, that do not
 /// begin a page and whose window lies whole in the read-ahead. Each byte is
@@ -161,6 +174,7 @@ bool Run::plain_lines() {
     }
     const int64_t firstInputLine = splitter_.input_line();
     PlainTake taken;
+    int64_t counted = 0;  // lines counted on their pages
     bool written = true;
     CheckFigures figures = CheckFigures::of(state_);
     Output::Cursor out = output_.hold();
@@ -173,6 +187,7 @@ bool Run::plain_lines() {
         }
         const unsigned char* text = window.data + pos;
         int len = end - pos;
+        bool pageBreak = false;
         if (window.data[end] == '\n') {
             taken.longestPlain = len > taken.longestPlain ? len : taken.longestPlain;
         } else if (window.data[end] == '\r') {
@@ -195,6 +210,25 @@ bool Run::plain_lines() {
             text = image.bytes;
             len = image.len - 1;
             end = lf;
+        } else if (window.data[end] == '\f' && end == pos) {
+            // A page begins with this line: the form feed is its first byte.
+            scan.pass();
+            const int lf = scan.next(limit);
+            if (lf >= limit || window.data[lf] != '\n') {
+                break;
+            }
+            count_lines(state_, taken.lines - counted, firstInputLine + counted);
+            counted = taken.lines;
+            output_.release(out);
+            page_break();
+            out = output_.hold();
+            ++taken.formfeeds;
+            len = lf - pos;
+            taken.longestPlain = len > taken.longestPlain ? len : taken.longestPlain;
+            text = page_start_image(window.data + pos, len, buffers_.image);
+            len += 1;  // the page break is a column
+            end = lf;
+            pageBreak = true;
         } else {
             break;
         }
@@ -202,7 +236,9 @@ bool Run::plain_lines() {
             figures.leftMargin = learn_margin(text, len);
         }
         LineCheck check;
-        check_margin(figures, text, len, check);
+        if (!pageBreak) {
+            check_margin(figures, text, len, check);
+        }
         check_width(figures, len - check.stripCols, check);
         if ((check.marginColumn != 0) | check.tooWide) {
             output_.release(out);
@@ -225,8 +261,8 @@ bool Run::plain_lines() {
     const int longestPass =
         taken.longestPlain > taken.longestPass ? taken.longestPlain : taken.longestPass;
     splitter_.take_plain_lines(state_, taken.lines, pos - window.begin, longestRaw, longestPass,
-                               taken.mostPasses);
-    count_lines(state_, taken.lines, firstInputLine);
+                               taken.mostPasses, taken.formfeeds);
+    count_lines(state_, taken.lines - counted, firstInputLine + counted);
     return written;
 }
 

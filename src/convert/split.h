@@ -65,10 +65,10 @@ class Splitter {
 
     /// Takes `lines` lines ended by LF, `bytes` in all, as the route of
     /// plain lines found them: the longest `longestRaw` bytes, the longest
-    /// pass `longestFragment` bytes, and at most `mostFragments` passes a
-    /// line.
+    /// pass `longestFragment` bytes, at most `mostFragments` passes a line,
+    /// and `formfeeds` of them beginning with a form feed.
     void take_plain_lines(ScanState& state, int64_t lines, int bytes, int longestRaw,
-                          int longestFragment, int mostFragments) {
+                          int longestFragment, int mostFragments, int64_t formfeeds) {
         if (lines == 0) {
             return;
         }
@@ -78,6 +78,7 @@ class Splitter {
         if (longestRaw > state.maxRawLen) state.maxRawLen = longestRaw;
         if (longestFragment > state.maxFragmentLen) state.maxFragmentLen = longestFragment;
         if (mostFragments > state.maxFragments) state.maxFragments = mostFragments;
+        state.formfeedCount += formfeeds;
     }
 
     /// The input line that the next raw line begins.
