@@ -17,28 +17,57 @@ constexpr ByteRule rule_of(unsigned c) {
 
 constexpr ByteTable<ByteRule, rule_of> kRules;
 
-/// The escape of every byte, "#@%02x#", stored in 8 bytes so that it is
-/// copied in one piece; the 3 bytes behind it are overwritten by what follows.
-struct EscapeTable {
+constexpr unsigned char translated(unsigned c) { return c == 0x60 ? '\'' : '-'; }
+
+/// What every byte is written as, stored in 8 bytes so that it is copied in
+/// one piece whatever it is, and how many of them count: the byte itself, its
+/// translation, or its escape "#@%02x#". The bytes behind are overwritten by
+/// what follows.
+struct WrittenTable {
     unsigned char of[256][8];
-    constexpr EscapeTable() : of() {
+    unsigned char len[256];
+    constexpr WrittenTable() : of(), len() {
         for (unsigned c = 0; c < 256; ++c) {
-            of[c][0] = '#';
-            of[c][1] = '@';
-            of[c][2] = static_cast<unsigned char>(kHexDigits[c >> 4]);
-            of[c][3] = static_cast<unsigned char>(kHexDigits[c & 0x0F]);
-            of[c][4] = '#';
+            const ByteRule rule = rule_of(c);
+            if (rule == ByteRule::kEscape) {
+                of[c][0] = '#';
+                of[c][1] = '@';
+                of[c][2] = static_cast<unsigned char>(kHexDigits[c >> 4]);
+                of[c][3] = static_cast<unsigned char>(kHexDigits[c & 0x0F]);
+                of[c][4] = '#';
+                len[c] = kEscapeLen;
+            } else {
+                of[c][0] =
+                    rule == ByteRule::kTranslate ? translated(c) : static_cast<unsigned char>(c);
+                len[c] = 1;
+            }
         }
     }
 };
-constexpr EscapeTable kEscapes;
-static_assert(kBlockSlack >= 8 - kEscapeLen, "room behind the line for a whole escape");
+constexpr WrittenTable kWritten;
+static_assert(kBlockSlack >= 8 - 1, "room behind the line for a whole table entry");
+
+/// Writes what byte `c` is written as at `out`; the next byte goes after it.
+inline unsigned char* write_byte(unsigned char* out, unsigned char c) {
+    std::memcpy(out, kWritten.of[c], 8);
+    return out + kWritten.len[c];
+}
+
+/// The bytes of the 16 at p that are written as escapes: the bytes that a
+/// plain line cannot hold but the line feed, carriage return, form feed,
+/// grave accent and 0xC4.
+inline unsigned escaped_bytes(const unsigned char* p) {
+    const Bytes16 b = load16(p);
+    const unsigned others = mask16(reinterpret_cast<Bytes16>(
+        (b == '\n') | (b == '\r') | (b == '\f') | (b == 0x60) | (b == 0xC4)));
+    return special_bytes(p) & ~others;
+}
 
 }  // namespace
 
 ByteRule byte_rule(unsigned char c) { return kRules.of[c]; }
 
-unsigned char translation_of(unsigned char c) { return c == 0x60 ? '\'' : '-'; }
+unsigned char translation_of(unsigned char c) { return translated(c); }
 
 ConvertedLine convert_line(const LineImage& image, unsigned char* buffer) {
     ConvertedLine line;
@@ -49,17 +78,26 @@ ConvertedLine convert_line(const LineImage& image, unsigned char* buffer) {
         line.len = image.len;
         return line;
     }
-    int len = 0;
-    for (int i = 0; i < image.len; ++i) {
-        const unsigned char c = image.bytes[i];
-        const ByteRule rule = kRules.of[c];
-        if (rule == ByteRule::kEscape) {
-            std::memcpy(buffer + len, kEscapes.of[c], 8);
-            len += kEscapeLen;
-        } else {
-            buffer[len++] = rule == ByteRule::kTranslate ? translation_of(c) : c;
+    const unsigned char* const in = image.bytes;
+    unsigned char* out = buffer;
+    int i = 0;
+    for (; i + 16 <= image.len; i += 16) {
+        if (escaped_bytes(in + i) == 0xFFFFu) {
+            // A block of bytes all written as escapes, each five bytes on.
+            for (int k = 0; k < 16; ++k) {
+                std::memcpy(out + k * kEscapeLen, kWritten.of[in[i + k]], 8);
+            }
+            out += 16 * kEscapeLen;
+            continue;
+        }
+        for (int k = 0; k < 16; ++k) {
+            out = write_byte(out, in[i + k]);
         }
     }
+    for (; i < image.len; ++i) {
+        out = write_byte(out, in[i]);
+    }
+    const int len = static_cast<int>(out - buffer);
     // Every other rule writes one byte for one: each escape made the line
     // four bytes longer.
     line.escapes = (len - image.len) / (kEscapeLen - 1);

@@ -29,6 +29,27 @@ unsigned structural_bytes(const unsigned char* p) {
     return mask16(reinterpret_cast<Bytes16>((b == kLF) | (b == kCR) | (b == kFF)));
 }
 
+/// The number of bytes in a set of 16.
+int count16(unsigned set) {
+    set = set - ((set >> 1) & 0x5555u);
+    set = (set & 0x3333u) + ((set >> 2) & 0x3333u);
+    set = (set + (set >> 4)) & 0x0F0Fu;
+    return static_cast<int>((set + (set >> 8)) & 0x1Fu);
+}
+
+/// The form feeds of the 16 bytes at p.
+unsigned form_feeds(const unsigned char* p) {
+    return mask16(reinterpret_cast<Bytes16>(load16(p) == kFF));
+}
+
+/// Blanks the form feeds of the 16 bytes at p and gives their set.
+unsigned blank_form_feeds(unsigned char* p) {
+    const Bytes16 b = load16(p);
+    const Bytes16 feeds = reinterpret_cast<Bytes16>(b == kFF);
+    store16(p, (b & ~feeds) | ((Bytes16{} + ' ') & feeds));
+    return mask16(feeds);
+}
+
 /// The scan of one raw line, stopping at each byte that is not plain.
 struct Scan {
     ScanState& state;
@@ -37,10 +58,12 @@ struct Scan {
     int dataLen;
     int fragment = 0;
     bool plain = true;
-    bool endsInFormFeed = false;
+    bool endsInFormFeed;
 
+    // A line that the data ends without LF warns of it, unless its last byte
+    // is a form feed.
     Scan(ScanState& s, Fragment* t, unsigned char* d, int len)
-        : state(s), table(t), data(d), dataLen(len) {
+        : state(s), table(t), data(d), dataLen(len), endsInFormFeed(d[len - 1] == kFF) {
         table[0] = Fragment{data, 0};
     }
 
@@ -80,7 +103,6 @@ struct Scan {
                 }
                 ++state.formfeedCount;
                 data[i] = ' ';  // the form feed stays in its fragment as a blank
-                endsInFormFeed = i == dataLen - 1;
                 break;
             case kConverted:
                 plain = false;
@@ -103,6 +125,18 @@ struct Scan {
             const unsigned shaping = structural_bytes(data + i);
             if (specials != shaping) {
                 plain = false;
+            }
+            if (shaping != 0 && (shaping & ~form_feeds(data + i)) == 0) {
+                // Only form feeds: all of them at once.
+                const unsigned feeds = blank_form_feeds(data + i);
+                state.formfeedCount += count16(feeds);
+                if (i == 0 && (feeds & 1) != 0) {
+                    state.pageBreakHere = true;
+                }
+                if ((i == 0 ? feeds & ~1u : feeds) != 0) {
+                    state.pageBreakNext = true;
+                }
+                continue;
             }
             for (unsigned bits = shaping; bits != 0; bits &= bits - 1) {
                 const int at = i + __builtin_ctz(bits);

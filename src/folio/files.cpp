@@ -87,8 +87,9 @@ CallFiles::Opened CallFiles::open_run(int index, const char* inputName, const ch
     Output* written = inCall ? &slot_of(outputs_, output) : nullptr;
     const bool keep = output == input || (named != nullptr && named->used && named->last > index) ||
                       (written != nullptr && written->used && !(written->from == input));
-    // Only a regular file can be emptied (the output may be a device).
-    if (keep || (S_ISREG(out.st_mode) && ftruncate(run.output, 0) != 0)) {
+    // Only a regular file can be emptied (the output may be a device), and a
+    // new one is empty already: truncating it costs the file system work.
+    if (keep || (S_ISREG(out.st_mode) && out.st_size > 0 && ftruncate(run.output, 0) != 0)) {
         return failed(run, Failure::kOutput);
     }
     if (written != nullptr) {
