@@ -13,24 +13,9 @@
 
 namespace {
 
-const std::string kAbnormal = "quill: Abnormal termination\n";
-
 std::string refused(const std::string& output) {
     return "quill: Error opening output file '" + output + "'\n" + kAbnormal;
 }
-
-/// The summary of a file of one line of one letter.
-std::string one_line_summary(const std::string& in, const std::string& out) {
-    return "\nInput file:      " + in + "\nOutput file:     " + out +
-           "\nCols removed:    0\n"
-           "Total lines:     1\n"
-           "Longest line:    1 columns on 1 lines\n"
-           "Total pages:     0\n"
-           "Longest page:    0 lines on 0 pages\n"
-           "\nNO ERRORS\n\n";
-}
-
-using Files = std::vector<std::pair<std::string, std::string>>;
 
 struct Link {
     std::string name;

@@ -15,6 +15,17 @@ struct MarginCase {
     int intrusions;
 };
 
+template <size_t N>
+void expect_margins(const MarginCase (&cases)[N]) {
+    for (const MarginCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        const Conversion r = convert(c.in);
+        EXPECT_EQ(r.output, c.out);
+        EXPECT_EQ(r.state.leftMargin, c.margin);
+        EXPECT_EQ(r.state.marginErrorCount, c.intrusions);
+    }
+}
+
 TEST(MarginCheck, LearnsRemovesAndChecksTheMargin) {
     const std::string title = "       Title\n";
     const MarginCase cases[] = {
@@ -38,13 +49,7 @@ TEST(MarginCheck, LearnsRemovesAndChecksTheMargin) {
         {"the intrusion nearest the text is reported", "    x\nab  y\n",
          "x\n" + std::string(kIntrusion) + "2\nab  y\n", 4, 1},
     };
-    for (const MarginCase& c : cases) {
-        SCOPED_TRACE(c.why);
-        const Conversion r = convert(c.in);
-        EXPECT_EQ(r.output, c.out);
-        EXPECT_EQ(r.state.leftMargin, c.margin);
-        EXPECT_EQ(r.state.marginErrorCount, c.intrusions);
-    }
+    expect_margins(cases);
 }
 
 // A margin wider than one block of 16 columns is looked at column by column.
@@ -59,13 +64,7 @@ TEST(MarginCheck, ChecksAMarginWiderThanABlock) {
         {"text in the first block", title + "   ab" + std::string(15, ' ') + "text\n",
          "Title\n" + std::string(kIntrusion) + "5\n   ab" + std::string(15, ' ') + "text\n", 20, 1},
     };
-    for (const MarginCase& c : cases) {
-        SCOPED_TRACE(c.why);
-        const Conversion r = convert(c.in);
-        EXPECT_EQ(r.output, c.out);
-        EXPECT_EQ(r.state.leftMargin, c.margin);
-        EXPECT_EQ(r.state.marginErrorCount, c.intrusions);
-    }
+    expect_margins(cases);
 }
 
 struct WidthCase {

@@ -10,8 +10,6 @@
 
 namespace {
 
-const std::string kAbnormal = "quill: Abnormal termination\n";
-
 const std::string kSynopsis =
     "usage: folio [-v] filename ...\n"
     "\n"
@@ -34,19 +32,6 @@ const std::string kSynopsis =
     "\n"
     "Ex:    folio myfile.txt\n"
     "\n";
-
-/// The summary of a file of one line "a".
-std::string one_line_summary(const std::string& in, const std::string& out) {
-    return "\nInput file:      " + in + "\nOutput file:     " + out +
-           "\nCols removed:    0\n"
-           "Total lines:     1\n"
-           "Longest line:    1 columns on 1 lines\n"
-           "Total pages:     0\n"
-           "Longest page:    0 lines on 0 pages\n"
-           "\nNO ERRORS\n\n";
-}
-
-using Files = std::vector<std::pair<std::string, std::string>>;
 
 TEST(OutputName, IsDerivedInTheLastPathComponent) {
     const std::pair<const char*, const char*> cases[] = {

@@ -63,6 +63,18 @@ Conversion convert(std::string_view input, bool pageLengths) {
     return convert(input, setup);
 }
 
+const std::string kAbnormal = "quill: Abnormal termination\n";
+
+std::string one_line_summary(const std::string& in, const std::string& out) {
+    return "\nInput file:      " + in + "\nOutput file:     " + out +
+           "\nCols removed:    0\n"
+           "Total lines:     1\n"
+           "Longest line:    1 columns on 1 lines\n"
+           "Total pages:     0\n"
+           "Longest page:    0 lines on 0 pages\n"
+           "\nNO ERRORS\n\n";
+}
+
 std::string repeat(std::string_view unit, size_t count) {
     std::string s;
     s.reserve(unit.size() * count);

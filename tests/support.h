@@ -64,6 +64,15 @@ void write_file(const fs::path& file, std::string_view bytes);
 /// symbolic link under its own name with the content of its target).
 std::vector<std::pair<std::string, std::string>> folder_contents(const fs::path& dir);
 
+/// What folio prints after a fatal message.
+extern const std::string kAbnormal;
+
+/// The summary of a file of one line of one letter.
+std::string one_line_summary(const std::string& in, const std::string& out);
+
+/// A folder's files, name and content, as folder_contents lists them.
+using Files = std::vector<std::pair<std::string, std::string>>;
+
 /// One run of the folio program.
 struct Process {
     int status = -1;  ///< exit status, or -1 if it did not exit
