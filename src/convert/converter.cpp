@@ -187,6 +187,20 @@ bool Run::plain_lines() {
         }
         const unsigned char* text = window.data + pos;
         int len = end - pos;
+        if (len == 0 && window.data[end] == '\n') {
+            // An empty line, a good part of every document: nothing to learn,
+            // remove or annotate.
+            LineCheck check;
+            check_width(figures, 0, check);
+            if (!output_.line(out, text, 1)) {
+                written = false;
+                break;
+            }
+            ++taken.lines;
+            scan.pass();
+            pos = end + 1;
+            continue;
+        }
         bool pageBreak = false;
         if (window.data[end] == '\n') {
             taken.longestPlain = len > taken.longestPlain ? len : taken.longestPlain;
