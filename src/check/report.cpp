@@ -37,48 +37,66 @@ void FileReport::on_finding(const Finding& f) {
     if (cutPieces_ > 0 && f.line != cutLine_) {
         report_cut_line(false);
     }
-    Reported r{};
+    Reported r;
     r.line = f.line;
+    r.column = f.column;
+    r.message[0] = '\0';
     switch (f.kind) {
         case FindingKind::kWidth:
             r.kind = "width";
             r.error = true;
-            std::snprintf(r.message, sizeof r.message, "line is %lld columns wide (limit %d)",
-                          whole(f.value), kMaxColumns);
             break;
         case FindingKind::kMargin:
             r.kind = "margin";
             r.error = true;
-            r.column = f.column;
-            std::snprintf(r.message, sizeof r.message,
-                          "left margin holds text in column %lld; the line is kept whole",
-                          whole(f.column));
             break;
         case FindingKind::kEscapedByte:
             r.kind = "character";
             r.error = true;
-            r.column = f.column;
-            std::snprintf(r.message, sizeof r.message, "byte 0x%02x is not printable ASCII",
-                          static_cast<unsigned>(f.value));
             break;
         case FindingKind::kTranslatedByte:
             r.kind = "translated";
             r.error = false;
-            r.column = f.column;
-            std::snprintf(r.message, sizeof r.message, "byte 0x%02x is written as %s (0x%02x)",
-                          static_cast<unsigned>(f.value), translation_name(f.to),
-                          static_cast<unsigned>(f.to));
             break;
         case FindingKind::kPageLength:
             r.kind = "page-length";
             r.error = true;
-            std::snprintf(r.message, sizeof r.message, "page %lld has %lld lines (limit %d)",
-                          whole(f.page), whole(f.value), kMaxPageLines);
             break;
         case FindingKind::kNoLinefeed:
             return;  // counted above
     }
+    if (!quiet_) {
+        write_message(f, r.message, sizeof r.message);
+    }
     report(r);
+}
+
+void FileReport::write_message(const Finding& f, char* to, size_t size) {
+    switch (f.kind) {
+        case FindingKind::kWidth:
+            std::snprintf(to, size, "line is %lld columns wide (limit %d)", whole(f.value),
+                          kMaxColumns);
+            break;
+        case FindingKind::kMargin:
+            std::snprintf(to, size, "left margin holds text in column %lld; the line is kept whole",
+                          whole(f.column));
+            break;
+        case FindingKind::kEscapedByte:
+            std::snprintf(to, size, "byte 0x%02x is not printable ASCII",
+                          static_cast<unsigned>(f.value));
+            break;
+        case FindingKind::kTranslatedByte:
+            std::snprintf(to, size, "byte 0x%02x is written as %s (0x%02x)",
+                          static_cast<unsigned>(f.value), translation_name(f.to),
+                          static_cast<unsigned>(f.to));
+            break;
+        case FindingKind::kPageLength:
+            std::snprintf(to, size, "page %lld has %lld lines (limit %d)", whole(f.page),
+                          whole(f.value), kMaxPageLines);
+            break;
+        case FindingKind::kNoLinefeed:
+            break;
+    }
 }
 
 void FileReport::report_cut_line(bool atEnd) {

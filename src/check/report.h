@@ -45,11 +45,14 @@ class FileReport : public FindingObserver {
         const char* kind;
         bool error;
         int64_t line;
-        int64_t column;  ///< 0 where none applies
+        int64_t column;  ///< from 1; 0 where none applies
         char message[128];
     };
 
+    /// Counts a finding and writes it, unless quiet.
     void report(const Reported& r);
+    /// The message of a finding that the converter made.
+    static void write_message(const Finding& f, char* to, size_t size);
     /// Reports the no-linefeed finding of the line whose pieces were seen;
     /// `atEnd` if its last piece ends the input without LF.
     void report_cut_line(bool atEnd);
