@@ -243,6 +243,14 @@ TEST(CheckStatus, OfCleanErrorsWarningsUnreadableAndUsage) {
          "",
          "folio-check: --output takes one input file\n" + tryHelp},
         {{"--no-marks", "clean.txt"}, 2, "", "folio-check: --no-marks needs --output\n" + tryHelp},
+        {{"-o", "/dev/full", "clean.txt"},
+         2,
+         "",
+         "folio-check: /dev/full: No space left on device\n"},
+        {{"-o", "nodir/out.txt", "clean.txt"},
+         2,
+         "",
+         "folio-check: nodir/out.txt: No such file or directory\n"},
     };
     for (const StatusCase& c : cases) {
         std::string trace;
