@@ -131,20 +131,20 @@ Status check_file(Converter& converter, const char* arg, const CheckCommandLine&
                   std::FILE* reportTo) {
     const bool fromStdin = std::strcmp(arg, "-") == 0;
     const char* const name = fromStdin ? kStdinName : arg;
-    FileReport report(reportTo, cl.format, cl.quiet, name);
     CheckedFile checked;
     const int input = fromStdin ? STDIN_FILENO : open(arg, O_RDONLY | O_CLOEXEC);
     if (input < 0) {
         checked.readError = std::strerror(errno);
         say(name, checked.readError);
-        report.finish(checked);
+        FileReport(reportTo, cl.format, cl.quiet, name).finish(checked);
         return kFailed;
     }
     const int output = cl.output != nullptr ? open_output(cl.output, input) : -1;
     if (cl.output != nullptr && output < 0) {
         if (!fromStdin) close(input);
-        return kFailed;  // nothing was checked
+        return kFailed;  // nothing was checked, so there is no report
     }
+    FileReport report(reportTo, cl.format, cl.quiet, name);
 
     ReadSource source(input);
     WriteSink writer(output);
