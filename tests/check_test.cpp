@@ -280,23 +280,43 @@ TEST(CheckStatus, HelpAndVersion) {
     EXPECT_EQ(v.out, "folio-check (folio) " FOLIO_VERSION "\n");
 }
 
-TEST(CheckStatus, LostStandardOutputFails) {
-    TempDir dir;
-    write_file(dir.path() / "bad.txt", "   \x80\n");
+/// Runs `folio-check -o out.txt -` in `dir` on `input` with standard output
+/// on /dev/full, or closed if `closed`, and standard error discarded; its
+/// exit status.
+int run_without_stdout(const fs::path& dir, const char* input, bool closed) {
     const pid_t pid = fork();
     if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        const int in = open(input, O_RDONLY);
         const int full = open("/dev/full", O_WRONLY);
         const int null = open("/dev/null", O_WRONLY);
-        if (full < 0 || null < 0 || chdir(dir.path().c_str()) != 0) _exit(127);
-        dup2(full, 1);
+        if (in < 0 || full < 0 || null < 0) _exit(127);
+        dup2(in, 0);
         dup2(null, 2);
-        execl(FOLIO_CHECK_BINARY, FOLIO_CHECK_BINARY, "bad.txt", static_cast<char*>(nullptr));
+        if (closed) {
+            close(1);
+        } else {
+            dup2(full, 1);
+        }
+        execl(FOLIO_CHECK_BINARY, FOLIO_CHECK_BINARY, "-o", "out.txt", "-",
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
-    ASSERT_TRUE(WIFEXITED(wstatus));
-    EXPECT_EQ(WEXITSTATUS(wstatus), 2);
+    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+}
+
+TEST(CheckStatus, LostStandardOutputFailsAndTakesNoFile) {
+    TempDir dir;
+    const std::string doc = "   \x80\n";
+    write_file(dir.path() / "bad.txt", doc);
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "closed" : "full");
+        EXPECT_EQ(run_without_stdout(dir.path(), "bad.txt", closed), 2);
+        // The findings went nowhere: not into the output opened in its place.
+        EXPECT_EQ(read_file(dir.path() / "out.txt"), "#@80#\n");
+    }
 }
 
 // ---------------------------------------------------------------------------

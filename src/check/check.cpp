@@ -11,6 +11,7 @@
 #include "check/options.h"
 #include "check/report.h"
 #include "convert/converter.h"
+#include "folio/files.h"
 
 #ifndef FOLIO_VERSION
 #error "FOLIO_VERSION names the version of the build"
@@ -221,6 +222,9 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int folio_check_main(int argc, char** argv) {
+    // A closed standard descriptor would be taken by the first file opened,
+    // and the findings written into it.
+    folio_guard_standard_descriptors();
     int status = run(argc, argv);
     // The findings are the program's result: if they could not be written,
     // it did not succeed.
