@@ -1,13 +1,14 @@
 #!/bin/sh
-# The installed and packaged program.
+# The installed and packaged programs.
 #
 #   package_test.sh install|manual|deb BUILD_DIR SOURCE_DIR VERSION
 #
 #   install: installs into a temporary prefix and through DESTDIR, and
-#            converts the sample with the installed program;
-#   manual:  the manual page passes groff's checks and man shows it;
+#            converts and checks the sample with the installed programs;
+#   manual:  both manual pages pass groff's checks and man shows them;
 #   deb:     makes the .deb, checks its control fields and contents, unpacks it
-#            with dpkg -x and converts the sample with the unpacked program.
+#            with dpkg -x and converts and checks the sample with the unpacked
+#            programs.
 # Exits 77 (skipped) when a tool it needs is missing.
 set -eu
 mode=$1 build=$2 src=$3 version=$4
@@ -29,23 +30,56 @@ converts_sample() {
     cmp "$tmp/run/sample-o.txt" "$src/tests/golden/sample/out/sample-o.txt"
 }
 
+# checks the sample with the folio-check $1: the findings of the build tree's
+# folio-check, status 1, and folio's output through -o
+checks_sample() {
+    mkdir "$tmp/check"
+    cp "$src/examples/sample.txt" "$tmp/check/sample.txt"
+    status=0
+    (cd "$tmp/check" && "$1" -o sample-o.txt sample.txt >findings) || status=$?
+    [ "$status" = 1 ] || { echo "folio-check exited with $status"; exit 1; }
+    grep -qx 'sample.txt:21:8: error: byte 0x09 is not printable ASCII \[character\]' \
+        "$tmp/check/findings"
+    (cd "$tmp/check" && "$build/folio-check" sample.txt || true) | cmp - "$tmp/check/findings"
+    cmp "$tmp/check/sample-o.txt" "$src/tests/golden/sample/out/sample-o.txt"
+}
+
+# the Debian copyright file $1: its header, and the terms of LICENSE
+copyright_is_the_licence() {
+    grep -qx 'Copyright: 2026 The folio developers' "$1"
+    grep -qx 'License: BSD-3-Clause' "$1"
+    awk 'found { sub(/^ /, ""); if ($0 == ".") $0 = ""; print }
+         /^License: BSD-3-Clause$/ { n++; if (n == 2) found = 1 }' "$1" >"$tmp/terms"
+    sed -n '/^Redistribution/,$p' "$src/LICENSE" | cmp - "$tmp/terms"
+}
+
+# the programs, manuals and copyright file installed under the prefix $1
+installed() {
+    test -x "$1/bin/folio"
+    test -x "$1/bin/folio-check"
+    gzip -t "$1/share/man/man1/folio.1.gz"
+    gzip -t "$1/share/man/man1/folio-check.1.gz"
+    copyright_is_the_licence "$1/share/doc/folio/copyright"
+}
+
 case $mode in
 install)
     cmake --install "$build" --prefix "$tmp/prefix" >/dev/null
-    test -x "$tmp/prefix/bin/folio"
-    gzip -t "$tmp/prefix/share/man/man1/folio.1.gz"
+    installed "$tmp/prefix"
     converts_sample "$tmp/prefix/bin/folio"
+    checks_sample "$tmp/prefix/bin/folio-check"
     DESTDIR="$tmp/stage" cmake --install "$build" --prefix /usr >/dev/null
-    test -x "$tmp/stage/usr/bin/folio"
-    test -f "$tmp/stage/usr/share/man/man1/folio.1.gz"
+    installed "$tmp/stage/usr"
     ;;
 manual)
     need groff man
-    warnings=$(groff -man -ww -z "$build/folio.1" 2>&1)
-    [ -z "$warnings" ] || { echo "$warnings"; exit 1; }
-    MANPAGER=cat MANWIDTH=80 man -l "$build/folio.1" >"$tmp/page" 2>"$tmp/errors"
-    [ ! -s "$tmp/errors" ] || { cat "$tmp/errors"; exit 1; }
-    grep -q "folio $version" "$tmp/page"
+    for page in folio folio-check; do
+        warnings=$(groff -man -ww -z "$build/$page.1" 2>&1)
+        [ -z "$warnings" ] || { echo "$page.1: $warnings"; exit 1; }
+        MANPAGER=cat MANWIDTH=80 man -l "$build/$page.1" >"$tmp/page" 2>"$tmp/errors"
+        [ ! -s "$tmp/errors" ] || { cat "$tmp/errors"; exit 1; }
+        grep -q "folio $version" "$tmp/page"
+    done
     ;;
 deb)
     need cpack dpkg-deb dpkg-shlibdeps
@@ -57,9 +91,11 @@ deb)
     grep -q "^Maintainer: ..*<.*@.*>" "$tmp/control"
     grep -q "^Depends: .*libc6" "$tmp/control"
     grep -q "^Description: ." "$tmp/control"
+    grep -q "^ .*folio-check" "$tmp/control"  # the long description
     dpkg-deb -x "$deb" "$tmp/root"
-    gzip -t "$tmp/root/usr/share/man/man1/folio.1.gz"
+    installed "$tmp/root/usr"
     converts_sample "$tmp/root/usr/bin/folio"
+    checks_sample "$tmp/root/usr/bin/folio-check"
     ;;
 *)
     echo "unknown mode $mode" >&2

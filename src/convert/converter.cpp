@@ -371,6 +371,7 @@ RunResult Run::ended(RunResult::Error error, int64_t line, int64_t inputLine) {
     result.error = error;
     result.errorLine = line;
     result.errorInputLine = inputLine;
+    result.inputLines = splitter_.lines_taken();
     result.state = state_;
     return result;
 }

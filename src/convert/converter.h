@@ -30,6 +30,7 @@ struct RunResult {
     Error error = kNone;
     int64_t errorLine = 0;       ///< the line the run stopped at, as the run counts lines
     int64_t errorInputLine = 0;  ///< the same, as the input's line, counted by LF
+    int64_t inputLines = 0;      ///< the input's lines taken, counted by LF
     ScanState state;
 };
 

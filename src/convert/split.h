@@ -75,6 +75,7 @@ class Splitter {
         lineStart_ += bytes;
         state.lineCount += lines;
         inputLine_ += lines;
+        pieceColumn_ = 0;  // the first of them may end a line cut into pieces
         if (longestRaw > state.maxRawLen) state.maxRawLen = longestRaw;
         if (longestFragment > state.maxFragmentLen) state.maxFragmentLen = longestFragment;
         if (mostFragments > state.maxFragments) state.maxFragments = mostFragments;
@@ -83,6 +84,10 @@ class Splitter {
 
     /// The input line that the next raw line begins.
     int64_t input_line() const { return inputLine_; }
+
+    /// The input lines taken so far, counted by LF; a line of which pieces
+    /// were taken without its LF counts.
+    int64_t lines_taken() const { return inputLine_ - 1 + (pieceColumn_ > 0 ? 1 : 0); }
 
   private:
     void fill();

@@ -1,0 +1,8 @@
+// folio-check: the runs of the converter over the inputs, the findings
+// reported as compilers report theirs, and the exit status.
+#pragma once
+
+/// The whole program. Returns the exit status: 0 when no file has an error,
+/// 1 when one has, 2 when a file could not be read or written or the command
+/// line is wrong.
+int folio_check_main(int argc, char** argv);

@@ -1,0 +1,101 @@
+"""folio-check --format=json: every line a JSON object (RFC 8259, UTF-8) that
+a real parser reads, one a file in order, whatever bytes the file names hold,
+and the same findings as the text report."""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+binary = os.path.abspath(sys.argv[1])
+
+# A document with a finding of every kind that goes on to the end: a margin
+# of three columns, a tab, a grave accent, text in the margin, a wide line,
+# and a last page of 60 lines.
+every_kind = (b"   Title\n   a\tb`c\n xy margin\n   " + b"x" * 73 + b"\n"
+              + b"   filler\n" * 56)
+names = [
+    b"draft-\xff\xfe.txt",              # not UTF-8
+    b'q"b\\s\nnew\tline\x01.txt',       # quote, backslash, control bytes
+    "caf\u00e9-\u20ac.txt".encode(),    # UTF-8, kept as it is
+]
+stdin_doc = b"   `x\n   end"
+
+
+def reject(constant):
+    raise ValueError("not JSON: " + constant)
+
+
+def objects(output):
+    text = output.decode("utf-8")  # strict: the report is UTF-8
+    assert text.endswith("\n"), text
+    return [json.loads(line, parse_constant=reject) for line in text[:-1].split("\n")]
+
+
+def text_line(name, f):
+    column = b"" if f["column"] is None else b":%d" % f["column"]
+    return b"%s:%d%s: %s: %s [%s]\n" % (name, f["line"], column, f["severity"].encode(),
+                                         f["message"].encode(), f["kind"].encode())
+
+
+with tempfile.TemporaryDirectory() as tmp:
+    tmp = tmp.encode()
+    for name in names:
+        with open(os.path.join(tmp, name), "wb") as out:
+            out.write(every_kind)
+    args = names + [b"missing.txt", b"-"]
+    run = subprocess.run([binary, "--format=json"] + args, cwd=tmp, input=stdin_doc,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    assert run.returncode == 2, run
+    assert run.stderr == b"folio-check: missing.txt: No such file or directory\n", run.stderr
+    reports = objects(run.stdout)
+    assert [r["file"] for r in reports] == \
+        [n.decode("utf-8", "replace") for n in names] + ["missing.txt", "<stdin>"]
+    assert "\ufffd\ufffd" in reports[0]["file"]
+
+    members = {"file", "lines", "pages", "margin", "errors", "warnings", "findings",
+               "read_error"}
+    kinds = {"width", "margin", "character", "translated", "page-length", "no-linefeed",
+             "overstrike"}
+    for r in reports:
+        assert set(r) == members, r
+        for f in r["findings"]:
+            assert set(f) == {"line", "column", "severity", "kind", "message"}, f
+            assert isinstance(f["line"], int) and f["line"] >= 1, f
+            assert f["column"] is None or (isinstance(f["column"], int) and f["column"] >= 1)
+            assert f["kind"] in kinds and f["severity"] in ("error", "warning"), f
+            assert isinstance(f["message"], str) and f["message"], f
+        assert r["errors"] == sum(f["severity"] == "error" for f in r["findings"])
+        assert r["warnings"] == sum(f["severity"] == "warning" for f in r["findings"])
+
+    for r in reports[:3]:
+        assert (r["lines"], r["pages"], r["margin"]) == (60, 1, 3), r
+        assert (r["errors"], r["warnings"], r["read_error"]) == (4, 1, None), r
+        assert [(f["kind"], f["line"], f["column"]) for f in r["findings"]] == [
+            ("character", 2, 5), ("translated", 2, 7), ("margin", 3, 3), ("width", 4, None),
+            ("page-length", 59, None)], r["findings"]
+        assert r["findings"][4]["message"] == "page 1 has 60 lines (limit 58)"
+    missing = reports[3]
+    assert missing["read_error"] == "No such file or directory", missing
+    assert (missing["findings"], missing["lines"], missing["pages"], missing["margin"]) == \
+        ([], 0, 0, -1), missing
+    stdin = reports[4]
+    assert [(f["kind"], f["severity"]) for f in stdin["findings"]] == \
+        [("translated", "warning"), ("no-linefeed", "warning")], stdin
+    assert (stdin["lines"], stdin["errors"], stdin["warnings"]) == (2, 0, 2), stdin
+
+    # The text report says the same, finding for finding.
+    text = subprocess.run([binary] + args, cwd=tmp, input=stdin_doc, stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL)
+    shown = args[:-1] + [b"<stdin>"]
+    assert text.stdout == b"".join(text_line(n, f) for n, r in zip(shown, reports)
+                                   for f in r["findings"]), text.stdout
+
+    # With the converted text on standard output, the JSON is on standard error.
+    piped = subprocess.run([binary, "--format=json", "-o", "-", names[0]], cwd=tmp,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    assert piped.returncode == 1, piped
+    assert objects(piped.stderr) == reports[:1], piped.stderr
+    assert piped.stdout.startswith(b"Title\n"), piped.stdout[:40]
+
+print("ok")
