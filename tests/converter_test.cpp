@@ -74,7 +74,7 @@ TEST(Findings, NameTheInputLineAndColumnOfEveryMark) {
         {"the page, margin and width of one line, in order",
          repeat("a\n", 59) + "\f" + std::string(80, 'w') + "\n",
          {{K::kPageLength, 59, 0, 1}, {K::kWidth, 60, 0, 82}}},
-        {"no linefeed at the end", "a\nb", {{K::kNoLinefeed, 2, 0, 0}}},
+        {"no linefeed at the end", "a\nb", {{K::kNoLinefeed, 2, 0, 1}}},
     };
     for (const FindingCase& c : cases) {
         SCOPED_TRACE(c.why);

@@ -24,77 +24,6 @@ constexpr char kStdinName[] = "<stdin>";
 
 enum Status { kClean = 0, kErrors = 1, kFailed = 2 };
 
-/// A descriptor read until the buffer is full or the input ends, keeping
-/// why a read failed and the last byte read.
-class ReadSource : public ByteSource {
-  public:
-    explicit ReadSource(int fd) : fd_(fd) {}
-
-    Got read(unsigned char* to, size_t wanted) override {
-        Got got;
-        while (got.size < wanted) {
-            const ssize_t n = ::read(fd_, to + got.size, wanted - got.size);
-            if (n > 0) {
-                got.size += static_cast<size_t>(n);
-            } else if (n == 0) {
-                break;
-            } else if (errno != EINTR) {
-                error_ = errno;
-                got.failed = true;
-                break;
-            }
-        }
-        if (got.size > 0) {
-            last_ = to[got.size - 1];
-        }
-        return got;
-    }
-
-    int error() const { return error_; }
-
-    /// The input ends inside a line: neither a linefeed nor a form feed,
-    /// which breaks the page there, ends it.
-    bool ends_inside_line() const { return last_ >= 0 && last_ != '\n' && last_ != '\f'; }
-
-  private:
-    int fd_;
-    int error_ = 0;
-    int last_ = -1;
-};
-
-/// A descriptor written until every byte is taken, keeping why a write
-/// failed.
-class WriteSink : public ByteSink {
-  public:
-    explicit WriteSink(int fd) : fd_(fd) {}
-
-    bool write(const unsigned char* bytes, size_t size) override {
-        while (size > 0) {
-            const ssize_t n = ::write(fd_, bytes, size);
-            if (n > 0) {
-                bytes += n;
-                size -= static_cast<size_t>(n);
-            } else if (n < 0 && errno != EINTR) {
-                error_ = errno;
-                return false;
-            }
-        }
-        return true;
-    }
-
-    int error() const { return error_; }
-
-  private:
-    int fd_;
-    int error_ = 0;
-};
-
-/// Takes the converted text and keeps none of it: a check alone.
-class DiscardSink : public ByteSink {
-  public:
-    bool write(const unsigned char*, size_t) override { return true; }
-};
-
 void say(const char* name, const char* reason) {
     std::fprintf(stderr, "%s: %s: %s\n", kProgram, name, reason);
 }
@@ -147,8 +76,8 @@ Status check_file(Converter& converter, const char* arg, const CheckCommandLine&
     }
     FileReport report(reportTo, cl.format, cl.quiet, name);
 
-    ReadSource source(input);
-    WriteSink writer(output);
+    FdSource source(input);
+    FdSink writer(output);
     DiscardSink discard;
     ConvertOptions options;
     options.notes = cl.output != nullptr && !cl.noMarks;
@@ -158,7 +87,6 @@ Status check_file(Converter& converter, const char* arg, const CheckCommandLine&
         source,
         cl.output != nullptr ? static_cast<ByteSink&>(writer) : static_cast<ByteSink&>(discard),
         options);
-    checked.endsWithoutLinefeed = source.ends_inside_line();
     if (!fromStdin) close(input);
 
     Status status = kClean;

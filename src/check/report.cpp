@@ -30,6 +30,7 @@ void FileReport::on_finding(const Finding& f) {
             report_cut_line(false);
         }
         cutLine_ = f.line;
+        cutAtEnd_ = f.value != 0;
         ++cutPieces_;
         return;
     }
@@ -157,7 +158,7 @@ void FileReport::report(const Reported& r) {
 void FileReport::finish(const CheckedFile& file) {
     const RunResult& run = file.run;
     if (cutPieces_ > 0) {
-        report_cut_line(run.error == RunResult::kNone && file.endsWithoutLinefeed);
+        report_cut_line(run.error == RunResult::kNone && cutAtEnd_);
     }
     if (run.error == RunResult::kTooManyFragments) {
         Reported r{};

@@ -13,9 +13,6 @@
 /// How a file's check ended, as the report needs it.
 struct CheckedFile {
     RunResult run;  ///< the run, or a fresh value if the file was never read
-    /// The input ends with a line that is neither ended by LF nor by a form
-    /// feed: its last piece got the no-linefeed finding.
-    bool endsWithoutLinefeed = false;
     /// Why the file could not be read to its end, or null.
     const char* readError = nullptr;
 };
@@ -66,6 +63,7 @@ class FileReport : public FindingObserver {
     /// The line whose pieces without LF are being counted, and how many.
     int64_t cutLine_ = 0;
     int64_t cutPieces_ = 0;
+    bool cutAtEnd_ = false;       ///< its last piece seen ends the input
     std::string jsonText_;        ///< JSON text not yet written
     JsonWriter json_{jsonText_};  ///< the file's object, open until finish()
 };

@@ -13,6 +13,7 @@ ByteSource::Got FdSource::read(unsigned char* to, size_t wanted) {
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
+            error_ = errno;
             got.failed = true;
             break;
         }
@@ -27,6 +28,7 @@ bool FdSink::write(const unsigned char* bytes, size_t size) {
             bytes += n;
             size -= static_cast<size_t>(n);
         } else if (n < 0 && errno != EINTR) {
+            error_ = errno;
             return false;
         }
     }

@@ -35,9 +35,12 @@ class FdSource : public ByteSource {
   public:
     explicit FdSource(int fd) : fd_(fd) {}
     Got read(unsigned char* to, size_t wanted) override;
+    /// Why a read failed (an errno value), or 0.
+    int error() const { return error_; }
 
   private:
     int fd_;
+    int error_ = 0;
 };
 
 /// A file descriptor, written until every byte is taken.
@@ -45,9 +48,18 @@ class FdSink : public ByteSink {
   public:
     explicit FdSink(int fd) : fd_(fd) {}
     bool write(const unsigned char* bytes, size_t size) override;
+    /// Why a write failed (an errno value), or 0.
+    int error() const { return error_; }
 
   private:
     int fd_;
+    int error_ = 0;
+};
+
+/// Takes every byte and keeps none: for a run that only checks.
+class DiscardSink : public ByteSink {
+  public:
+    bool write(const unsigned char*, size_t) override { return true; }
 };
 
 /// A stream of the C library.

@@ -291,6 +291,7 @@ bool Run::line(const RawLine& raw) {
         Finding f;
         f.kind = FindingKind::kNoLinefeed;
         f.line = raw.inputLine;
+        f.value = raw.endsInput ? 1 : 0;
         tell(f);
     }
     const LineImage image = merge_fragments(raw, buffers_.image);

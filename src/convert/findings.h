@@ -10,7 +10,8 @@ enum class FindingKind : unsigned char {
     kMargin,          ///< text in the removed margin; column: the annotation's
     kEscapedByte,     ///< a byte written as an escape; value: the byte
     kTranslatedByte,  ///< a byte written as another; value: the byte, to: what it became
-    kNoLinefeed,      ///< a piece of a raw line that ends without LF
+    kNoLinefeed,      ///< a piece of a raw line that ends without LF; value: 1 where the
+                      ///< input ends, 0 where the window cuts the line
 };
 
 /// One finding. Lines are the input's, counted by LF from 1, so the pieces of

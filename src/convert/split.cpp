@@ -278,6 +278,7 @@ RawLine Splitter::next(ScanState& state) {
         scan.end_fragment(data + dataLen);
         line = take(state, scan.fragment + 1, dataLen, false);
         line.noLinefeed = !scan.endsInFormFeed;
+        line.endsInput = dataLen == available && inputEnded_;
     }
     line.plain = scan.plain;
     return line;

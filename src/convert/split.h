@@ -29,6 +29,7 @@ struct RawLine {
     bool plain = false;       ///< no byte needs converting (form feeds were blanked)
     bool endedByLF = false;   ///< the LF follows the last fragment in the buffer
     bool noLinefeed = false;  ///< ended without LF, and not by a form feed: the warning
+    bool endsInput = false;   ///< ended without LF where the input ends
     bool pageBreak = false;   ///< the line begins a page
     int64_t lineNumber = 0;   ///< the line's number as the run counts lines, from 1
     int64_t inputLine = 0;    ///< the input's line, counted by LF from 1
