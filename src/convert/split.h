@@ -37,8 +37,9 @@ struct RawLine {
 };
 
 /// The bytes of the input from the current raw line on, as far as they are
-/// read: [begin, end) of `data`, with at least kBlockSlack bytes of room
-/// behind `end`. Past `safeEnd` a line's window may not be whole yet.
+/// read: [begin, end) of `data`. The kBlockSlack bytes behind `end` are
+/// zeros, which a scan for special bytes stops at. Past `safeEnd` a line's
+/// window may not be whole yet.
 struct ReadWindow {
     const unsigned char* data;
     int begin;
