@@ -165,6 +165,24 @@ TEST(Counters, GoPastThirtyTwoBits) {
     EXPECT_EQ(s.longPageCount, 1);
 }
 
+// A stream of the C library serves as the input and the output as well as
+// memory does.
+TEST(Converter, ConvertsBetweenStreams) {
+    const std::string doc = "       Title\r       _____\n" + repeat("       text\t\n", 3) + "\f\n";
+    std::FILE* in = std::tmpfile();
+    std::FILE* out = std::tmpfile();
+    std::fwrite(doc.data(), 1, doc.size(), in);
+    std::rewind(in);
+    StreamSource source(in);
+    StreamSink sink(out);
+    Converter converter;
+    const RunResult r = converter.convert(source, sink, ConvertOptions{});
+    EXPECT_EQ(r.error, RunResult::kNone);
+    EXPECT_EQ(read_all(out), convert(doc).output);
+    std::fclose(in);
+    std::fclose(out);
+}
+
 // Two converters share nothing: converting on two threads at once gives what
 // converting alone gives. Run under ThreadSanitizer in CI.
 TEST(Converter, ConvertsOnTwoThreadsAtOnce) {

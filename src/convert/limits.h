@@ -21,10 +21,6 @@ constexpr int kEscapeLen = 5;
 constexpr int kConvertedSize = kRawWindow * kEscapeLen + 3;
 static_assert(kConvertedSize == 10243, "worst-case converted line");
 
-/// The widest converted line without its LF: the page break and every column
-/// escaped.
-constexpr int kWidestLine = 1 + kRawWindow * kEscapeLen;
-
 /// The layout's limits.
 constexpr int kMaxColumns = 72;
 constexpr int kMaxPageLines = 58;
