@@ -12,6 +12,13 @@
 #if defined(__SSE2__) && !defined(FOLIO_PORTABLE_BLOCKS)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(FOLIO_PORTABLE_BLOCKS) && \
+    !defined(FOLIO_NO_AVX2)
+#include <immintrin.h>
+/// Processors that have AVX2 classify 32 bytes at a time, chosen when a run
+/// starts; the build runs on every processor with SSE2.
+#define FOLIO_AVX2 1
+#endif
 
 typedef unsigned char Bytes16 __attribute__((vector_size(16)));
 typedef signed char SignedBytes16 __attribute__((vector_size(16)));
@@ -70,6 +77,23 @@ inline uint64_t special_bytes64(const unsigned char* p) {
     return uint64_t{special_bytes(p)} | uint64_t{special_bytes(p + 16)} << 16 |
            uint64_t{special_bytes(p + 32)} << 32 | uint64_t{special_bytes(p + 48)} << 48;
 }
+
+#if defined(FOLIO_AVX2)
+/// special_bytes64 with AVX2, for a function built for it.
+__attribute__((target("avx2"))) inline uint64_t special_bytes64_avx2(const unsigned char* p) {
+    __m256i limit = _mm256_set1_epi8(-34);
+    __asm__("" : "+x"(limit));  // see special_bytes
+    const __m256i grave = _mm256_set1_epi8(0x60);
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const __m256i lowSpecial = _mm256_or_si256(
+        _mm256_cmpgt_epi8(_mm256_add_epi8(low, grave), limit), _mm256_cmpeq_epi8(low, grave));
+    const __m256i highSpecial = _mm256_or_si256(
+        _mm256_cmpgt_epi8(_mm256_add_epi8(high, grave), limit), _mm256_cmpeq_epi8(high, grave));
+    return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(lowSpecial))} |
+           uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(highSpecial))} << 32;
+}
+#endif
 
 /// The set of the first `n` bytes (n at most 16).
 inline unsigned first_bytes(int n) { return (1u << n) - 1; }

@@ -39,7 +39,21 @@ class Run {
   private:
     // Each route is a function of its own, so that the registers go to the
     // loop of plain lines; the rare steps stay out of its way.
-    FOLIO_NOINLINE bool plain_lines();
+    /// The route of plain lines, with the classification this processor does
+    /// best.
+    bool plain_lines() {
+#if defined(FOLIO_AVX2)
+        if (avx2_) return plain_lines_avx2();
+#endif
+        return plain_lines_sse();
+    }
+    template <uint64_t (*Classify)(const unsigned char*)>
+    bool plain_lines_with();
+    FOLIO_NOINLINE bool plain_lines_sse();
+#if defined(FOLIO_AVX2)
+    FOLIO_NOINLINE __attribute__((target("avx2"), flatten)) bool plain_lines_avx2();
+    const bool avx2_ = __builtin_cpu_supports("avx2");
+#endif
     FOLIO_NOINLINE bool line(const RawLine& raw);
     FOLIO_NOINLINE void page_break();
     FOLIO_NOINLINE void line_notes(LineCheck check, int64_t inputLine);
@@ -87,6 +101,7 @@ RunResult Run::convert() {
 /// The read-ahead classified 64 bytes at a time, taken from one special byte
 /// to the next. The bytes behind the data are special too, so no scan runs
 /// past them.
+template <uint64_t (*Classify)(const unsigned char*)>
 struct SpecialScan {
     const unsigned char* data;
     int base;           ///< the first byte of the block in `specials`
@@ -99,7 +114,7 @@ struct SpecialScan {
             if (base >= limit) {
                 return base;
             }
-            specials = special_bytes64(data + base);
+            specials = Classify(data + base);
         }
         return base + __builtin_ctzll(specials);
     }
@@ -126,7 +141,8 @@ struct PlainTake {
 /// the line begins at `pos`, its first CR is at `cr`. Fills `table` and
 /// returns the offset of the LF, or -1 if the line needs the general route
 /// (another special byte, a 50th CR, or no LF within the window).
-int take_passes(SpecialScan& scan, int pos, int cr, int limit, Fragment* table, int& passes) {
+template <typename Scan>
+int take_passes(Scan& scan, int pos, int cr, int limit, Fragment* table, int& passes) {
     const unsigned char* const data = scan.data;
     int start = pos;
     int at = cr;
@@ -166,7 +182,14 @@ const unsigned char* page_start_image(const unsigned char* line, int len, unsign
 /// line is merged if it has passes, checked, counted and copied with the same
 /// steps as every other line. Stops at the first line that needs more; false
 /// if the output failed.
-bool Run::plain_lines() {
+bool Run::plain_lines_sse() { return plain_lines_with<special_bytes64>(); }
+
+#if defined(FOLIO_AVX2)
+bool Run::plain_lines_avx2() { return plain_lines_with<special_bytes64_avx2>(); }
+#endif
+
+template <uint64_t (*Classify)(const unsigned char*)>
+bool Run::plain_lines_with() {
     const ReadWindow window = splitter_.window();
     int pos = window.begin;
     if (pos >= window.safeEnd) {
@@ -178,7 +201,7 @@ bool Run::plain_lines() {
     bool written = true;
     CheckFigures figures = CheckFigures::of(state_);
     Output::Cursor out = output_.hold();
-    SpecialScan scan{window.data, pos, special_bytes64(window.data + pos)};
+    SpecialScan<Classify> scan{window.data, pos, Classify(window.data + pos)};
     while (pos < window.safeEnd) {
         const int limit = pos + kRawWindow;  // the end of the line's window
         int end = scan.next(limit);
