@@ -34,20 +34,19 @@ int open_output(const char* name, int input) {
     if (std::strcmp(name, "-") == 0) {
         return STDOUT_FILENO;
     }
-    const int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    struct stat out {};
+    const int fd = open_unemptied(name, out);
     if (fd < 0) {
         say(name, std::strerror(errno));
         return -1;
     }
     struct stat in {};
-    struct stat out {};
-    if (fstat(input, &in) == 0 && fstat(fd, &out) == 0 && in.st_dev == out.st_dev &&
-        in.st_ino == out.st_ino) {
+    if (fstat(input, &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
         say(name, "the output would overwrite the input");
         close(fd);
         return -1;
     }
-    if (S_ISREG(out.st_mode) && ftruncate(fd, 0) != 0) {
+    if (!empty_opened(fd, out)) {
         say(name, std::strerror(errno));
         close(fd);
         return -1;

@@ -138,16 +138,20 @@ struct PlainTake {
 };
 
 /// The passes of an overstruck line that holds nothing special but its CRs:
-/// the line begins at `pos`, its first CR is at `cr`. Fills `table` and
-/// returns the offset of the LF, or -1 if the line needs the general route
-/// (another special byte, a 50th CR, or no LF within the window).
+/// the line begins at `pos`, its first CR is at `cr`. Fills `table`, counts
+/// the passes and finds the longest, and returns the offset of the LF, or -1
+/// if the line needs the general route (another special byte, a 50th CR, or
+/// no LF within the window).
 template <typename Scan>
-int take_passes(Scan& scan, int pos, int cr, int limit, Fragment* table, int& passes) {
+int take_passes(Scan& scan, int pos, int cr, int limit, Fragment* table, int& passes,
+                int& longestPass) {
     const unsigned char* const data = scan.data;
     int start = pos;
     int at = cr;
+    longestPass = 0;
     for (passes = 0;;) {
         table[passes++] = Fragment{data + start, at - start};
+        longestPass = at - start > longestPass ? at - start : longestPass;
         if (data[at] == '\n') {
             return at;
         }
@@ -175,19 +179,19 @@ const unsigned char* page_start_image(const unsigned char* line, int len, unsign
     return image;
 }
 
-/// The route of plain lines: lines without a byte to convert or a form feed,
-/// plain text or passes of it overstruck with CRs, ended by LF, that do not
-/// begin a page and whose window lies whole in the read-ahead. Each byte is
-/// classified once, and the classification carried from line to line; each
-/// line is merged if it has passes, checked, counted and copied with the same
-/// steps as every other line. Stops at the first line that needs more; false
-/// if the output failed.
 bool Run::plain_lines_sse() { return plain_lines_with<special_bytes64>(); }
 
 #if defined(FOLIO_AVX2)
 bool Run::plain_lines_avx2() { return plain_lines_with<special_bytes64_avx2>(); }
 #endif
 
+/// The route of plain lines: lines without a byte to convert, ended by LF,
+/// whose window lies whole in the read-ahead: plain text, passes of it
+/// overstruck with CRs, and text after the form feed that begins a page.
+/// Each byte is classified once, 64 at a time by `Classify`, and the
+/// classification carried from line to line; each line is merged if it has
+/// passes, checked, counted and copied with the same steps as every other
+/// line. Stops at the first line that needs more; false if the output failed.
 template <uint64_t (*Classify)(const unsigned char*)>
 bool Run::plain_lines_with() {
     const ReadWindow window = splitter_.window();
@@ -229,7 +233,9 @@ bool Run::plain_lines_with() {
             taken.longestPlain = len > taken.longestPlain ? len : taken.longestPlain;
         } else if (window.data[end] == '\r') {
             int passes = 0;
-            const int lf = take_passes(scan, pos, end, limit, buffers_.fragments, passes);
+            int longestPass = 0;
+            const int lf =
+                take_passes(scan, pos, end, limit, buffers_.fragments, passes, longestPass);
             if (lf < 0) {
                 break;
             }
@@ -238,11 +244,6 @@ bool Run::plain_lines_with() {
             raw.fragmentCount = passes;
             raw.plain = raw.endedByLF = true;
             const LineImage image = merge_fragments(raw, buffers_.image);
-            int longestPass = 0;
-            for (int n = 0; n < passes; ++n) {
-                longestPass =
-                    raw.fragments[n].len > longestPass ? raw.fragments[n].len : longestPass;
-            }
             taken.overstruck(lf + 1 - pos, longestPass, passes);
             text = image.bytes;
             len = image.len - 1;
@@ -269,14 +270,7 @@ bool Run::plain_lines_with() {
         } else {
             break;
         }
-        if (figures.leftMargin == -1 && len > 0) {
-            figures.leftMargin = learn_margin(text, len);
-        }
-        LineCheck check;
-        if (!pageBreak) {
-            check_margin(figures, text, len, check);
-        }
-        check_width(figures, len - check.stripCols, check);
+        const LineCheck check = check_figures(figures, text, len, pageBreak);
         if ((check.marginColumn != 0) | check.tooWide) {
             output_.release(out);
             line_notes(check, firstInputLine + taken.lines);

@@ -95,6 +95,22 @@ inline void check_width(CheckFigures& f, int64_t width, LineCheck& check) {
     }
 }
 
-/// All checks of one converted line: learns the margin on the first line
-/// with text, decides stripCols, and measures what is left.
+/// All checks of a converted line of `visibleLen` bytes without its LF:
+/// learns the margin on the first line with text, decides stripCols, and
+/// measures what is left. A line that starts a page is written whole, its
+/// margin included.
+inline LineCheck check_figures(CheckFigures& f, const unsigned char* line, int visibleLen,
+                               bool pageBreak) {
+    LineCheck check;
+    if (f.leftMargin == -1 && visibleLen > 0) {
+        f.leftMargin = learn_margin(line, visibleLen);
+    }
+    if (!pageBreak) {
+        check_margin(f, line, visibleLen, check);
+    }
+    check_width(f, visibleLen - check.stripCols, check);
+    return check;
+}
+
+/// The same for a converted line, on the figures of the state.
 LineCheck check_line(ScanState& state, const ConvertedLine& line);

@@ -126,7 +126,7 @@ struct Scan {
             if (specials != shaping) {
                 plain = false;
             }
-            if (shaping != 0 && (shaping & ~form_feeds(data + i)) == 0) {
+            if (shaping != 0 && shaping == form_feeds(data + i)) {
                 // Only form feeds: all of them at once.
                 const unsigned feeds = blank_form_feeds(data + i);
                 state.formfeedCount += count16(feeds);

@@ -17,6 +17,21 @@ void folio_guard_standard_descriptors() {
     }
 }
 
+int open_unemptied(const char* name, struct stat& file) {
+    const int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0 && fstat(fd, &file) != 0) {
+        const int why = errno;
+        close(fd);
+        errno = why;
+        return -1;
+    }
+    return fd;
+}
+
+bool empty_opened(int fd, const struct stat& file) {
+    return !S_ISREG(file.st_mode) || file.st_size == 0 || ftruncate(fd, 0) == 0;
+}
+
 CallFiles::CallFiles(const char* const* names, int count) : count_(count > 0 ? count : 0) {
     if (count_ == 0) {
         return;
@@ -74,10 +89,9 @@ CallFiles::Opened CallFiles::open_run(int index, const char* inputName, const ch
     if (run.input < 0 || fstat(run.input, &in) != 0 || S_ISDIR(in.st_mode)) {
         return failed(run, Failure::kInput);
     }
-    // Not emptied yet: it may be a file to keep.
     struct stat out;
-    run.output = open(outputName, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (run.output < 0 || fstat(run.output, &out) != 0) {
+    run.output = open_unemptied(outputName, out);
+    if (run.output < 0) {
         return failed(run, Failure::kOutput);
     }
     const Identity input{in.st_dev, in.st_ino};
@@ -87,9 +101,7 @@ CallFiles::Opened CallFiles::open_run(int index, const char* inputName, const ch
     Output* written = inCall ? &slot_of(outputs_, output) : nullptr;
     const bool keep = output == input || (named != nullptr && named->used && named->last > index) ||
                       (written != nullptr && written->used && !(written->from == input));
-    // Only a regular file can be emptied (the output may be a device), and a
-    // new one is empty already: truncating it costs the file system work.
-    if (keep || (S_ISREG(out.st_mode) && out.st_size > 0 && ftruncate(run.output, 0) != 0)) {
+    if (keep || !empty_opened(run.output, out)) {
         return failed(run, Failure::kOutput);
     }
     if (written != nullptr) {

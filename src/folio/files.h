@@ -5,6 +5,7 @@
 // checks. Everything here deals in descriptors and plain values.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <vector>
@@ -14,6 +15,17 @@
 /// lost standard output still fails and is reported. Ends the process with
 /// status 1 if /dev/null cannot be opened in place of a closed one.
 void folio_guard_standard_descriptors();
+
+/// Opens `name` for writing without emptying it, since it may turn out to be
+/// a file to keep, and takes its identity into `file`; -1, with errno set, if
+/// it cannot be opened or looked at.
+int open_unemptied(const char* name, struct stat& file);
+
+/// Empties an output that open_unemptied opened: only a regular file, since
+/// the output may be a device, and only one that holds bytes, since
+/// truncating a new file costs the file system work. False, with errno set,
+/// if that fails.
+bool empty_opened(int fd, const struct stat& file);
 
 /// The identities of one call's inputs, taken once before the first run, and
 /// of the outputs the call has written so far.
