@@ -15,8 +15,10 @@
 #include <string_view>
 
 #include "convert/converter.h"
-#include "convert/limits.h"
+#include "convert/layout_limits.h"
 #include "convert/summary.h"
+
+using namespace folio;
 
 // The checks below are not what is being explored; keep the fuzzer's
 // coverage and comparison tracing out of them.

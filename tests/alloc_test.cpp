@@ -12,6 +12,8 @@
 #include "folio/folio.h"
 #include "support.h"
 
+using namespace folio;
+
 extern "C" {
 void* __libc_malloc(size_t size);
 void* __libc_calloc(size_t count, size_t size);

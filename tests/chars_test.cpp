@@ -2,6 +2,8 @@
 
 #include "support.h"
 
+using namespace folio;
+
 namespace {
 
 struct CharCase {

@@ -16,6 +16,8 @@
 
 #include "check/json.h"
 
+using namespace folio;
+
 namespace fs = std::filesystem;
 
 namespace {

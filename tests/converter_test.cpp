@@ -12,6 +12,8 @@
 #include "convert/split.h"
 #include "support.h"
 
+using namespace folio;
+
 namespace {
 
 /// A finding as a test writes it: kind, line, column, value.

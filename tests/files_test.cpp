@@ -11,6 +11,8 @@
 
 #include "support.h"
 
+using namespace folio;
+
 namespace {
 
 std::string refused(const std::string& output) {

@@ -11,6 +11,8 @@
 
 #include "support.h"
 
+using namespace folio;
+
 namespace {
 
 std::vector<std::string> read_args(const fs::path& file) {

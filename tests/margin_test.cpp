@@ -2,6 +2,8 @@
 
 #include "support.h"
 
+using namespace folio;
+
 namespace {
 
 constexpr char kIntrusion[] = "#@# next line has nonblanks in left margin in column: ";

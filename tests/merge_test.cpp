@@ -4,6 +4,8 @@
 
 #include "support.h"
 
+using namespace folio;
+
 namespace {
 
 /// The line image of every raw line of `input`. The splitter's warnings are

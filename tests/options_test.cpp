@@ -4,6 +4,8 @@
 
 #include "folio/folio.h"
 
+using namespace folio;
+
 namespace {
 
 struct OptionCase {
@@ -32,7 +34,7 @@ TEST(OptionScan, ReadsLettersOneByOneAndStopsAtTheFirstName) {
         SCOPED_TRACE(c.why);
         std::vector<const char*> argv = {"folio"};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        const CommandLine cl = folio_scan_options(static_cast<int>(argv.size()), argv.data());
+        const CommandLine cl = scan_options(static_cast<int>(argv.size()), argv.data());
         EXPECT_EQ(cl.pageLengths, c.pageLengths);
         EXPECT_EQ(cl.verbose, c.verbose);
         EXPECT_EQ(cl.firstName, c.firstName);

@@ -2,6 +2,8 @@
 
 #include "support.h"
 
+using namespace folio;
+
 namespace {
 
 std::string lines(int n) { return repeat("line\n", static_cast<size_t>(n)); }

@@ -8,6 +8,8 @@
 #include "folio/folio.h"
 #include "support.h"
 
+using namespace folio;
+
 namespace {
 
 const std::string kSynopsis =
@@ -47,7 +49,7 @@ TEST(OutputName, IsDerivedInTheLastPathComponent) {
         {"-v", "-v-o.txt"},
     };
     for (const auto& [in, out] : cases) {
-        EXPECT_EQ(quill_output_name(in), out) << in;
+        EXPECT_EQ(output_name(in), out) << in;
     }
 }
 

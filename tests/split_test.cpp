@@ -4,6 +4,8 @@
 
 #include "support.h"
 
+using namespace folio;
+
 namespace {
 
 using Lines = std::vector<std::vector<std::string>>;

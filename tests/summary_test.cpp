@@ -4,6 +4,8 @@
 
 #include "support.h"
 
+using namespace folio;
+
 namespace {
 
 std::string report(const ScanState& s, bool verbose = false) {

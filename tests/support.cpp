@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+using namespace folio;
+
 std::string read_all(std::FILE* stream) {
     std::fflush(stream);
     std::rewind(stream);

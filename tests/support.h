@@ -11,6 +11,8 @@
 #include "convert/converter.h"
 #include "convert/findings.h"
 
+using namespace folio;
+
 namespace fs = std::filesystem;
 using namespace std::string_view_literals;
 

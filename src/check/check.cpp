@@ -11,7 +11,9 @@
 #include "check/options.h"
 #include "check/report.h"
 #include "convert/converter.h"
-#include "folio/files.h"
+#include "files/files.h"
+
+namespace folio {
 
 #ifndef FOLIO_VERSION
 #error "FOLIO_VERSION names the version of the build"
@@ -148,10 +150,10 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
-int folio_check_main(int argc, char** argv) {
+int check_command(int argc, char** argv) {
     // A closed standard descriptor would be taken by the first file opened,
     // and the findings written into it.
-    folio_guard_standard_descriptors();
+    guard_standard_descriptors();
     int status = run(argc, argv);
     // The findings are the program's result: if they could not be written,
     // it did not succeed.
@@ -163,3 +165,5 @@ int folio_check_main(int argc, char** argv) {
     std::fflush(stderr);
     return status;
 }
+
+}  // namespace folio

@@ -2,7 +2,11 @@
 // reported as compilers report theirs, and the exit status.
 #pragma once
 
+namespace folio {
+
 /// The whole program. Returns the exit status: 0 when no file has an error,
 /// 1 when one has, 2 when a file could not be read or written or the command
 /// line is wrong.
-int folio_check_main(int argc, char** argv);
+int check_command(int argc, char** argv);
+
+}  // namespace folio

@@ -1,5 +1,7 @@
 #include "check/json.h"
 
+namespace folio {
+
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
@@ -132,3 +134,5 @@ void JsonWriter::null() {
     separate();
     out_ += "null";
 }
+
+}  // namespace folio

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace folio {
+
 /// Appends `bytes` as a JSON string, quoted. Quote, backslash and the
 /// control bytes are escaped; valid UTF-8 is kept as it is, and each
 /// sequence that is not (the longest start of a valid sequence, or one byte)
@@ -37,3 +39,5 @@ class JsonWriter {
     bool first_ = true;      ///< the next value is the first of its object or array
     bool afterKey_ = false;  ///< the next value is a member's, after its name
 };
+
+}  // namespace folio

@@ -1,3 +1,3 @@
 #include "check/check.h"
 
-int main(int argc, char** argv) { return folio_check_main(argc, argv); }
+int main(int argc, char** argv) { return folio::check_command(argc, argv); }

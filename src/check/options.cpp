@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace folio {
+
 namespace {
 
 constexpr int kNoMarks = 256;
@@ -106,3 +108,5 @@ void print_check_usage(std::FILE* to) {
         "be read or the command line is wrong.\n",
         to);
 }
+
+}  // namespace folio

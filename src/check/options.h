@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace folio {
+
 /// How the findings are reported.
 enum class ReportFormat : unsigned char {
     kText,  ///< one line a finding, FILE:LINE[:COLUMN]: SEVERITY: MESSAGE [KIND]
@@ -33,3 +35,5 @@ bool parse_check_command_line(int argc, char** argv, CheckCommandLine& cl, std::
 
 /// The usage text of --help.
 void print_check_usage(std::FILE* to);
+
+}  // namespace folio

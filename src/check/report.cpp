@@ -1,7 +1,9 @@
 #include "check/report.h"
 
-#include "convert/limits.h"
+#include "convert/layout_limits.h"
 #include "convert/pages.h"
+
+namespace folio {
 
 namespace {
 
@@ -201,3 +203,5 @@ void FileReport::finish(const CheckedFile& file) {
     std::fwrite(jsonText_.data(), 1, jsonText_.size(), to_);
     jsonText_.clear();
 }
+
+}  // namespace folio

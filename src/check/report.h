@@ -10,6 +10,8 @@
 #include "check/options.h"
 #include "convert/converter.h"
 
+namespace folio {
+
 /// How a file's check ended, as the report needs it.
 struct CheckedFile {
     RunResult run;  ///< the run, or a fresh value if the file was never read
@@ -67,3 +69,5 @@ class FileReport : public FindingObserver {
     std::string jsonText_;        ///< JSON text not yet written
     JsonWriter json_{jsonText_};  ///< the file's object, open until finish()
 };
+
+}  // namespace folio

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+namespace folio {
+
 ByteSource::Got FdSource::read(unsigned char* to, size_t wanted) {
     Got got;
     while (got.size < wanted) {
@@ -60,3 +62,5 @@ bool MemorySink::write(const unsigned char* bytes, size_t size) {
     bytes_.append(reinterpret_cast<const char*>(bytes), n);
     return n == size;
 }
+
+}  // namespace folio

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace folio {
+
 /// Where a run's input comes from.
 class ByteSource {
   public:
@@ -107,3 +109,5 @@ class MemorySink : public ByteSink {
     std::string& bytes_;
     size_t capacity_;
 };
+
+}  // namespace folio

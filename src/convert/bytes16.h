@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "convert/limits.h"
+#include "convert/layout_limits.h"
 
 #if defined(__SSE2__) && !defined(FOLIO_PORTABLE_BLOCKS)
 #include <emmintrin.h>
@@ -19,6 +19,8 @@
 /// starts; the build runs on every processor with SSE2.
 #define FOLIO_AVX2 1
 #endif
+
+namespace folio {
 
 typedef unsigned char Bytes16 __attribute__((vector_size(16)));
 typedef signed char SignedBytes16 __attribute__((vector_size(16)));
@@ -106,3 +108,5 @@ struct ByteTable {
         for (unsigned c = 0; c < 256; ++c) of[c] = rule(c);
     }
 };
+
+}  // namespace folio

@@ -4,6 +4,8 @@
 
 #include "convert/bytes16.h"
 
+namespace folio {
+
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
@@ -105,3 +107,5 @@ ConvertedLine convert_line(const LineImage& image, unsigned char* buffer) {
     line.len = len;
     return line;
 }
+
+}  // namespace folio

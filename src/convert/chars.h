@@ -3,6 +3,8 @@
 
 #include "convert/merge.h"
 
+namespace folio {
+
 /// What becomes of an image byte: kept, translated into another byte, or
 /// written as an escape "#@%02x#"; the page break closes a page.
 enum class ByteRule : unsigned char { kKeep, kTranslate, kEscape, kPageBreak };
@@ -25,3 +27,5 @@ struct ConvertedLine {
 /// Converts `image` into `buffer` (kConvertedSize + kBlockSlack bytes). A line
 /// with nothing to convert is not copied: it is read where the image lies.
 ConvertedLine convert_line(const LineImage& image, unsigned char* buffer);
+
+}  // namespace folio

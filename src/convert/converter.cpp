@@ -7,6 +7,8 @@
 #include "convert/pages.h"
 #include "convert/split.h"
 
+namespace folio {
+
 /// The fixed-size buffers of a run, each written by one stage.
 struct ConverterBuffers {
     unsigned char input[kReadAhead + kBlockSlack];  ///< the splitter's read-ahead
@@ -405,3 +407,5 @@ RunResult Converter::convert(ByteSource& input, ByteSink& output, const ConvertO
     Run run(*buffers_, input, output, options);
     return run.convert();
 }
+
+}  // namespace folio

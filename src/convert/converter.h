@@ -9,6 +9,8 @@
 #include "convert/findings.h"
 #include "convert/scan_state.h"
 
+namespace folio {
+
 /// What the caller decides for a run.
 struct ConvertOptions {
     bool pageLengths = false;  ///< annotate the length of every closed page ("-p")
@@ -54,3 +56,5 @@ class Converter {
   private:
     std::unique_ptr<ConverterBuffers> buffers_;
 };
+
+}  // namespace folio

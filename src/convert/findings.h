@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace folio {
+
 enum class FindingKind : unsigned char {
     kWidth,           ///< a line wider than the limit; value: its width
     kPageLength,      ///< a page longer than the limit; value: its lines, page: its number
@@ -31,3 +33,5 @@ class FindingObserver {
     virtual ~FindingObserver() = default;
     virtual void on_finding(const Finding& finding) = 0;
 };
+
+}  // namespace folio

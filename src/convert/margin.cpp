@@ -1,5 +1,7 @@
 #include "convert/margin.h"
 
+namespace folio {
+
 int64_t learn_margin(const unsigned char* line, int visibleLen) {
     // Sixteen columns at a time: the line has room for a block behind it.
     for (int col = 0; col < visibleLen; col += 16) {
@@ -24,3 +26,5 @@ LineCheck check_line(ScanState& state, const ConvertedLine& line) {
     f.store(state);
     return check;
 }
+
+}  // namespace folio

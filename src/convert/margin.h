@@ -6,6 +6,8 @@
 #include "convert/bytes16.h"
 #include "convert/chars.h"
 
+namespace folio {
+
 /// What the checks decided for one converted line.
 struct LineCheck {
     int stripCols = 0;     ///< leading bytes that are not written
@@ -114,3 +116,5 @@ inline LineCheck check_figures(CheckFigures& f, const unsigned char* line, int v
 
 /// The same for a converted line, on the figures of the state.
 LineCheck check_line(ScanState& state, const ConvertedLine& line);
+
+}  // namespace folio

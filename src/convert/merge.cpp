@@ -2,6 +2,8 @@
 
 #include "convert/bytes16.h"
 
+namespace folio {
+
 namespace {
 
 /// Lays 16 bytes of a fragment over 16 columns of the image, where `inside`
@@ -85,3 +87,5 @@ LineImage merge_fragments(const RawLine& line, unsigned char* buffer) {
     image.len = len;
     return image;
 }
+
+}  // namespace folio

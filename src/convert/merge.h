@@ -4,6 +4,8 @@
 
 #include "convert/split.h"
 
+namespace folio {
+
 /// The image of one line: `len` bytes, the LF and any page break included.
 struct LineImage {
     const unsigned char* bytes = nullptr;
@@ -15,3 +17,5 @@ struct LineImage {
 /// Builds the image of `line` in `buffer` (kImageSize + kBlockSlack bytes),
 /// or, for a single pass ended by LF, finds it where the pass lies.
 LineImage merge_fragments(const RawLine& line, unsigned char* buffer);
+
+}  // namespace folio

@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+namespace folio {
+
 void Output::note(const char* format, ...) {
     if (!notes_) {
         return;
@@ -36,3 +38,5 @@ bool Output::flush() {
     at_ = buffer_;
     return sink_.write(buffer_, n);
 }
+
+}  // namespace folio

@@ -7,7 +7,9 @@
 
 #include "convert/byte_io.h"
 #include "convert/bytes16.h"
-#include "convert/limits.h"
+#include "convert/layout_limits.h"
+
+namespace folio {
 
 class Output {
   public:
@@ -87,3 +89,5 @@ class Output {
     unsigned char* at_;   ///< where the next byte goes
     unsigned char* end_;  ///< the end of the buffer; its start once the output failed
 };
+
+}  // namespace folio

@@ -1,5 +1,7 @@
 #include "convert/pages.h"
 
+namespace folio {
+
 PageEnd close_page(ScanState& state) {
     PageEnd page = last_page(state);
     const int64_t n = page.lines;
@@ -38,3 +40,5 @@ Finding page_finding(const PageEnd& page) {
     f.page = page.number;
     return f;
 }
+
+}  // namespace folio

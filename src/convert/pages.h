@@ -5,6 +5,8 @@
 #include "convert/findings.h"
 #include "convert/scan_state.h"
 
+namespace folio {
+
 /// A page as it ends.
 struct PageEnd {
     int64_t lines = 0;
@@ -39,3 +41,5 @@ inline void count_lines(ScanState& state, int64_t lines, int64_t firstInputLine)
         state.pageOverflowLine = firstInputLine + (kMaxPageLines - before);
     }
 }
+
+}  // namespace folio

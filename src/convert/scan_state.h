@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
-#include "convert/limits.h"
+#include "convert/layout_limits.h"
+
+namespace folio {
 
 /// Everything one run counts and remembers. A fresh value holds the start
 /// values, so each file starts from zero. Each field has one writer, the
@@ -38,3 +40,5 @@ struct ScanState {
     int64_t longestLineCount = 0;  ///< set when the run ends
     int64_t longLineCount = 0;     ///< lines wider than kMaxColumns
 };
+
+}  // namespace folio

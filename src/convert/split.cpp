@@ -4,6 +4,8 @@
 
 #include "convert/bytes16.h"
 
+namespace folio {
+
 namespace {
 
 constexpr unsigned char kLF = 0x0A;
@@ -283,3 +285,5 @@ RawLine Splitter::next(ScanState& state) {
     line.plain = scan.plain;
     return line;
 }
+
+}  // namespace folio

@@ -5,8 +5,10 @@
 #include <cstdint>
 
 #include "convert/byte_io.h"
-#include "convert/limits.h"
+#include "convert/layout_limits.h"
 #include "convert/scan_state.h"
+
+namespace folio {
 
 /// One overstrike pass of a raw line, in place in the read-ahead buffer. The
 /// CR or LF that ends it is not part of it.
@@ -105,3 +107,5 @@ class Splitter {
     int64_t inputLine_ = 1;    ///< the input line of the next raw line
     int64_t pieceColumn_ = 0;  ///< bytes of that input line in earlier pieces
 };
+
+}  // namespace folio

@@ -1,5 +1,7 @@
 #include "convert/summary.h"
 
+namespace folio {
+
 namespace {
 
 /// Counters are printed whole, whatever their size.
@@ -63,3 +65,5 @@ void quill_report_file(std::FILE* to, const ScanState& s, const char* inputName,
                      whole(s.maxRawLen), whole(s.maxFragmentLen - 7), whole(s.maxFragments));
     }
 }
+
+}  // namespace folio

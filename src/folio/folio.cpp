@@ -9,6 +9,8 @@
 
 #include "convert/summary.h"
 
+namespace folio {
+
 bool plFlag = false;
 
 namespace {
@@ -66,7 +68,7 @@ void quill_show_synopsis() {
     }
 }
 
-CommandLine folio_scan_options(int argc, const char* const* argv) {
+CommandLine scan_options(int argc, const char* const* argv) {
     CommandLine cl;
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; ++i) {
@@ -88,7 +90,7 @@ CommandLine folio_scan_options(int argc, const char* const* argv) {
     return cl;
 }
 
-std::string quill_output_name(std::string_view inputName) {
+std::string output_name(std::string_view inputName) {
     const size_t slash = inputName.rfind('/');
     size_t base = slash == std::string_view::npos ? 0 : slash + 1;
     // Dots that begin the last component are part of its name (".notes").
@@ -105,13 +107,13 @@ namespace {
 
 /// Formats a fatal message, however long the names in it, and ends the
 /// process with it.
-[[noreturn]] void quill_fail(const char* format, ...)
+[[noreturn]] void fail(const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
 
-void quill_fail(const char* format, ...) {
+void fail(const char* format, ...) {
     std::va_list args;
     va_start(args, format);
     std::va_list again;
@@ -128,13 +130,13 @@ void quill_fail(const char* format, ...) {
 
 void quill_scan_file(Converter& converter, CallFiles& call, int index, const char* inputName,
                      bool verbose) {
-    const std::string outName = quill_output_name(inputName);
+    const std::string outName = output_name(inputName);
     const CallFiles::Opened files = call.open_run(index, inputName, outName.c_str());
     if (files.failure == CallFiles::Failure::kInput) {
-        quill_fail("Error opening input file '%s'", inputName);
+        fail("Error opening input file '%s'", inputName);
     }
     if (files.failure == CallFiles::Failure::kOutput) {
-        quill_fail("Error opening output file '%s'", outName.c_str());
+        fail("Error opening output file '%s'", outName.c_str());
     }
     FdSource source(files.input);
     FdSink sink(files.output);
@@ -148,19 +150,19 @@ void quill_scan_file(Converter& converter, CallFiles& call, int index, const cha
     const bool closed = close(files.output) == 0;
     switch (run.error) {
         case RunResult::kTooManyFragments:
-            quill_fail("Error too many fragments - line '%lld' in '%s'",
-                       static_cast<long long>(run.errorLine), inputName);
+            fail("Error too many fragments - line '%lld' in '%s'",
+                 static_cast<long long>(run.errorLine), inputName);
         case RunResult::kReadFailed:
-            quill_fail("Error reading input file '%s'", inputName);
+            fail("Error reading input file '%s'", inputName);
         case RunResult::kWriteFailed:
-            quill_fail("Error writing output - line '%lld' file '%s'",
-                       static_cast<long long>(run.errorLine), outName.c_str());
+            fail("Error writing output - line '%lld' file '%s'",
+                 static_cast<long long>(run.errorLine), outName.c_str());
         case RunResult::kNone:
             break;
     }
     if (!closed) {
-        quill_fail("Error writing output - line '%lld' file '%s'",
-                   static_cast<long long>(run.state.lineCount), outName.c_str());
+        fail("Error writing output - line '%lld' file '%s'",
+             static_cast<long long>(run.state.lineCount), outName.c_str());
     }
     quill_report_file(stdout, run.state, inputName, outName.c_str(), verbose);
 }
@@ -168,8 +170,8 @@ void quill_scan_file(Converter& converter, CallFiles& call, int index, const cha
 namespace {
 
 /// Everything the program does before its standard output is checked.
-void folio_run(int argc, const char* const* argv) {
-    const CommandLine cl = folio_scan_options(argc, argv);
+void run_files(int argc, const char* const* argv) {
+    const CommandLine cl = scan_options(argc, argv);
     if (cl.firstName >= argc) {
         quill_show_synopsis();
         return;
@@ -188,10 +190,12 @@ void folio_run(int argc, const char* const* argv) {
 
 }  // namespace
 
-int folio_main(int argc, const char* const* argv) {
-    folio_guard_standard_descriptors();
-    folio_run(argc, argv);
+int convert_command(int argc, const char* const* argv) {
+    guard_standard_descriptors();
+    run_files(argc, argv);
     // The summaries are the program's result: if they could not be written,
     // the run did not succeed.
     return stdout_written() ? 0 : 1;
 }
+
+}  // namespace folio

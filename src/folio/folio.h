@@ -7,7 +7,9 @@
 #include <string_view>
 
 #include "convert/converter.h"
-#include "folio/files.h"
+#include "files/files.h"
+
+namespace folio {
 
 /// Set by option "p": every closed page gets an annotation with its length.
 extern bool plFlag;
@@ -30,12 +32,12 @@ struct CommandLine {
 /// with "-" is a group of option letters, read one by one; unknown letters are
 /// ignored, so "--" is not special. The first argument without "-" ends the
 /// scan, and from there on every argument is a file name.
-CommandLine folio_scan_options(int argc, const char* const* argv);
+CommandLine scan_options(int argc, const char* const* argv);
 
 /// The output name: in the last path component, the first "." that does not
 /// begin the component, and all after it, become "-o.txt"; without such a dot
 /// "-o.txt" is appended. The folder part is kept as it is.
-std::string quill_output_name(std::string_view inputName);
+std::string output_name(std::string_view inputName);
 
 /// Converts one file, the call's name at `index`, into its output with
 /// `converter` and prints its summary on standard output. A fatal error ends
@@ -46,4 +48,6 @@ void quill_scan_file(Converter& converter, CallFiles& call, int index, const cha
 /// The whole program: options, then one conversion run per file name.
 /// Returns the exit status: 0, or 1 when standard output could not be
 /// written ("quill: Error writing standard output" on standard error).
-int folio_main(int argc, const char* const* argv);
+int convert_command(int argc, const char* const* argv);
+
+}  // namespace folio

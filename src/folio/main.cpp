@@ -1,3 +1,3 @@
 #include "folio/folio.h"
 
-int main(int argc, char** argv) { return folio_main(argc, argv); }
+int main(int argc, char** argv) { return folio::convert_command(argc, argv); }

@@ -1,4 +1,4 @@
-#include "folio/files.h"
+#include "files/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-void folio_guard_standard_descriptors() {
+namespace folio {
+
+void guard_standard_descriptors() {
     // Descriptors below fd are open, so /dev/null is opened as fd itself.
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) < 0 && errno == EBADF && open("/dev/null", O_RDONLY) != fd) {
@@ -109,3 +111,5 @@ CallFiles::Opened CallFiles::open_run(int index, const char* inputName, const ch
     }
     return run;
 }
+
+}  // namespace folio

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+namespace folio {
+
 /// The splitter looks at most this many bytes of a raw line at a time; a raw
 /// line without LF in its first 2048 bytes is cut there.
 constexpr int kRawWindow = 2048;
@@ -47,3 +49,5 @@ static_assert(kConvertedSize + kLongestNote <= kOutputBufferSize, "a line and a 
 /// Every buffer that is read or written a block at a time has this much room
 /// behind its last byte, so that a block may start at any byte of it.
 constexpr int kBlockSlack = 128;
+
+}  // namespace folio
