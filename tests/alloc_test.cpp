@@ -69,7 +69,7 @@ TEST(Allocation, ARunCostsTheSameWhateverTheFileHolds) {
         messy += "  12   Heading\r  12   Heading\r       _______\n";
         messy += repeat("       text with a \t tab, a \x60grave and \xff\x80 high bytes\n", 70);
         messy += "  ab   margin text " + std::string(3000, 'w') + "\n";
-        messy += repeat("x\r", 49) + "\n\f";
+        messy += repeat("x\r", kMaxFragments - 1) + "\n\f";
     }
     messy += "no final linefeed";
     write_file(dir.path() / "messy.txt", messy);

@@ -15,81 +15,9 @@
 #include <vector>
 
 #include "check/json.h"
-
-using namespace folio;
-
-namespace fs = std::filesystem;
+#include "support.h"
 
 namespace {
-
-std::string read_file(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void write_file(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
-std::string repeat(const std::string& unit, size_t count) {
-    std::string s;
-    for (size_t i = 0; i < count; ++i) s += unit;
-    return s;
-}
-
-/// A scratch folder, removed with the test.
-class TempDir {
-  public:
-    TempDir() {
-        std::string name = (fs::temp_directory_path() / "folio-check-XXXXXX").string();
-        path_ = mkdtemp(name.data());
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
-
-struct Process {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-/// Runs folio-check in `dir` with `args`, `input` on its standard input.
-Process run_check(const fs::path& dir, const std::vector<std::string>& args,
-                  const std::string& input = "") {
-    write_file(dir / ".stdin", input);
-    std::vector<char*> argv;
-    std::string program = FOLIO_CHECK_BINARY;
-    argv.push_back(program.data());
-    std::vector<std::string> copies(args);
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        const int in = open(".stdin", O_RDONLY);
-        const int out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    Process p;
-    p.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    p.out = read_file(dir / ".stdout");
-    p.err = read_file(dir / ".stderr");
-    for (const char* scratch : {".stdin", ".stdout", ".stderr"}) fs::remove(dir / scratch);
-    return p;
-}
 
 // ---------------------------------------------------------------------------
 // The findings of small documents, line by line. The documents have a
@@ -105,8 +33,8 @@ struct FindingCase {
 std::vector<FindingCase> finding_cases() {
     const std::string line = "   text\n";
     return {
-        {"clean", "   Title\n\n   " + std::string(72, 'x') + "\n", "", 0},
-        {"width after the margin is removed", "   " + std::string(73, 'x') + "\n",
+        {"clean", "   Title\n\n   " + std::string(kMaxColumns, 'x') + "\n", "", 0},
+        {"width after the margin is removed", "   " + std::string(kMaxColumns + 1, 'x') + "\n",
          "doc.txt:1: error: line is 73 columns wide (limit 72) [width]\n", 1},
         {"margin learnt on a later line, line numbers before it",
          "\n  12\n   Title\n 7a line\n  8 kept\n",
@@ -122,11 +50,12 @@ std::vector<FindingCase> finding_cases() {
         {"translated bytes only", "   `quoted'\n",
          "doc.txt:1:4: warning: byte 0x60 is written as an apostrophe (0x27) [translated]\n", 0},
         {"a closed page and the last page, at their 59th lines",
-         repeat(line, 60) + "\f" + repeat(line, 59),
+         repeat(line, kMaxPageLines + 2) + "\f" + repeat(line, kMaxPageLines + 1),
          "doc.txt:59: error: page 1 has 60 lines (limit 58) [page-length]\n"
          "doc.txt:119: error: page 2 has 59 lines (limit 58) [page-length]\n",
          1},
-        {"a last page of 58 lines", repeat(line, 59) + "\f" + repeat(line, 57),
+        {"a last page of 58 lines",
+         repeat(line, kMaxPageLines + 1) + "\f" + repeat(line, kMaxPageLines - 1),
          "doc.txt:59: error: page 1 has 59 lines (limit 58) [page-length]\n", 1},
         {"a line cut into pieces keeps its number, the next line its columns",
          line + "   " + std::string(2100, 'a') + "\n   \tz\n",
@@ -161,7 +90,8 @@ std::vector<FindingCase> finding_cases() {
          "doc.txt:2: warning: last line has no linefeed [no-linefeed]\n", 0},
         {"an input that ends in a form feed", line + "\f", "", 0},
         {"the 50th carriage return ends the check",
-         "   x" + repeat("\r", 49) + "\n   y" + repeat("\r", 50) + "\n   \t\n",
+         "   x" + repeat("\r", kMaxFragments - 1) + "\n   y" + repeat("\r", kMaxFragments) +
+             "\n   \t\n",
          "doc.txt:2: error: line has a 50th carriage return (limit 49); the file is checked no "
          "further [overstrike]\n",
          1},
@@ -282,40 +212,22 @@ TEST(CheckStatus, HelpAndVersion) {
     EXPECT_EQ(v.out, "folio-check (folio) " FOLIO_VERSION "\n");
 }
 
-/// Runs `folio-check -o out.txt -` in `dir` on `input` with standard output
-/// on /dev/full, or closed if `closed`, and standard error discarded; its
-/// exit status.
-int run_without_stdout(const fs::path& dir, const char* input, bool closed) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        const int in = open(input, O_RDONLY);
-        const int full = open("/dev/full", O_WRONLY);
-        const int null = open("/dev/null", O_WRONLY);
-        if (in < 0 || full < 0 || null < 0) _exit(127);
-        dup2(in, 0);
-        dup2(null, 2);
-        if (closed) {
-            close(1);
-        } else {
-            dup2(full, 1);
-        }
-        execl(FOLIO_CHECK_BINARY, FOLIO_CHECK_BINARY, "-o", "out.txt", "-",
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-}
-
 TEST(CheckStatus, LostStandardOutputFailsAndTakesNoFile) {
     TempDir dir;
     const std::string doc = "   \x80\n";
     write_file(dir.path() / "bad.txt", doc);
     for (const bool closed : {false, true}) {
         SCOPED_TRACE(closed ? "closed" : "full");
-        EXPECT_EQ(run_without_stdout(dir.path(), "bad.txt", closed), 2);
+        RunSetup setup;
+        setup.input = doc;
+        if (closed) {
+            setup.closed = {1};
+        } else {
+            setup.stdoutFile = "/dev/full";
+        }
+        const Process p =
+            run_program(FOLIO_CHECK_BINARY, dir.path(), {"-o", "out.txt", "-"}, setup);
+        EXPECT_EQ(p.status, 2);
         // The findings went nowhere: not into the output opened in its place.
         EXPECT_EQ(read_file(dir.path() / "out.txt"), "#@80#\n");
     }
@@ -370,16 +282,16 @@ TEST(CheckOutput, IsFolioOutputOnTheGoldenCases) {
         SCOPED_TRACE(c.input.string());
         fs::copy_file(c.input, dir.path() / "in.txt", fs::copy_options::overwrite_existing);
         const Process file = run_check(dir.path(), {"-o", "got.txt", "in.txt"});
-        EXPECT_EQ(read_file(dir.path() / "got.txt"), c.expected);
+        EXPECT_SAME_BYTES(read_file(dir.path() / "got.txt"), c.expected);
         EXPECT_EQ(file.err, "");
         // To standard output, with the same findings on standard error.
         const Process piped = run_check(dir.path(), {"--output=-", "in.txt"});
-        EXPECT_EQ(piped.out, c.expected);
+        EXPECT_SAME_BYTES(piped.out, c.expected);
         EXPECT_EQ(piped.err, file.out);
         EXPECT_EQ(piped.status, file.status);
         // From standard input too.
         const Process fromStdin = run_check(dir.path(), {"-o", "-", "-q"}, read_file(c.input));
-        EXPECT_EQ(fromStdin.out, c.expected);
+        EXPECT_SAME_BYTES(fromStdin.out, c.expected);
         EXPECT_EQ(fromStdin.err, "");
     }
 }
@@ -392,7 +304,8 @@ TEST(CheckOutput, NoMarksLeavesOutTheAnnotationsOnly) {
     EXPECT_EQ(p.status, 1);
     EXPECT_NE(p.out, "");
     const std::string got = read_file(dir.path() / "clean.txt");
-    EXPECT_EQ(got, without_lines_starting(read_file(caseDir / "out" / "marks-o.txt"), "#@# "));
+    EXPECT_SAME_BYTES(got,
+                      without_lines_starting(read_file(caseDir / "out" / "marks-o.txt"), "#@# "));
     EXPECT_NE(got.find("#@09#"), std::string::npos);  // escapes stay
 }
 

@@ -180,7 +180,7 @@ TEST(Converter, ConvertsBetweenStreams) {
     Converter converter;
     const RunResult r = converter.convert(source, sink, ConvertOptions{});
     EXPECT_EQ(r.error, RunResult::kNone);
-    EXPECT_EQ(read_all(out), convert(doc).output);
+    EXPECT_SAME_BYTES(read_all(out), convert(doc).output);
     std::fclose(in);
     std::fclose(out);
 }

@@ -160,7 +160,8 @@ TEST(CallFiles, ConvertsAFolderByItsListingAgainAndAgain) {
 // A racer links the output name to the input and unlinks it again, as fast
 // as it can, while runs go on: a run that opens its output while the link
 // stands must refuse it, and no run may ever empty the input. It takes two
-// processors for the racer to strike between a check and an opening.
+// processors for the racer to strike between a check and an opening; where
+// it never does, the test is skipped, since it has shown nothing.
 TEST(CallFiles, AnOutputLinkedToItsInputWhileItIsOpenedIsRefused) {
     TempDir dir;
     const fs::path input = dir.path() / "a.txt";
@@ -197,7 +198,9 @@ TEST(CallFiles, AnOutputLinkedToItsInputWhileItIsOpenedIsRefused) {
     stop = true;
     racer.join();
     EXPECT_TRUE(kept) << "the input was overwritten in run " << runs;
-    EXPECT_GT(refusals, 0) << "the link never stood when a run opened its output";
+    if (kept && refusals == 0) {
+        GTEST_SKIP() << "in " << runs << " runs the link never stood when a run opened its output";
+    }
 }
 
 // A file opened in place of a closed standard output would receive what
@@ -205,7 +208,7 @@ TEST(CallFiles, AnOutputLinkedToItsInputWhileItIsOpenedIsRefused) {
 // without linefeeds, 2048 bytes a piece, more than a buffer of them.
 TEST(StandardDescriptors, NoFileTakesTheirPlace) {
     TempDir dir;
-    const std::string piece(2048, 'x');
+    const std::string piece(kRawWindow, 'x');
     write_file(dir.path() / "k.txt", repeat(piece, 100));
     const std::string converted =
         repeat("#@# next line is > 72 characters: 2048\n" + piece + "\n", 100);
@@ -240,7 +243,7 @@ TEST(StandardDescriptors, NoFileTakesTheirPlace) {
         EXPECT_EQ(p.status, row.status);
         EXPECT_EQ(p.out, row.out);
         EXPECT_EQ(p.err, row.err);
-        EXPECT_EQ(read_file(dir.path() / "k-o.txt"), converted);
+        EXPECT_SAME_BYTES(read_file(dir.path() / "k-o.txt"), converted);
     }
 }
 

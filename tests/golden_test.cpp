@@ -43,9 +43,17 @@ TEST_P(Golden, MatchesByteForByte) {
     std::sort(expected.begin(), expected.end());
 
     const Process p = run_folio(dir.path(), read_args(caseDir / "args"));
-    EXPECT_EQ(p.out, read_file(caseDir / "stdout"));
+    EXPECT_SAME_BYTES(p.out, read_file(caseDir / "stdout"));
     EXPECT_EQ(std::to_string(p.status) + "\n", read_file(caseDir / "status"));
-    EXPECT_EQ(folder_contents(dir.path()), expected);
+    const Files got = folder_contents(dir.path());
+    std::vector<std::string> gotNames, expectedNames;
+    for (const auto& file : got) gotNames.push_back(file.first);
+    for (const auto& file : expected) expectedNames.push_back(file.first);
+    ASSERT_EQ(gotNames, expectedNames);
+    for (size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(got[i].first);
+        EXPECT_SAME_BYTES(got[i].second, expected[i].second);
+    }
 }
 
 std::vector<std::string> golden_cases() {

@@ -80,8 +80,8 @@ struct WidthCase {
 
 TEST(WidthCheck, MeasuresTheLineAsItIsWritten) {
     const std::string margin(7, ' ');
-    const std::string w72(72, 'w');
-    const std::string w73(73, 'w');
+    const std::string w72(kMaxColumns, 'w');
+    const std::string w73(kMaxColumns + 1, 'w');
     const std::string text70(70, 't');
     const WidthCase cases[] = {
         {"72 columns after removal", margin + w72 + "\n", w72 + "\n", 72, 1, 0},

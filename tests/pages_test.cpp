@@ -29,7 +29,7 @@ TEST(PageAccounting, ClosesAPageAtItsBreak) {
     for (const PageCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.length << " lines, -p " << c.pageLengths);
         const Conversion r = convert(lines(c.length) + "\f\n", c.pageLengths);
-        EXPECT_EQ(r.output, lines(c.length) + std::string(c.note) + "\f \n");
+        EXPECT_SAME_BYTES(r.output, lines(c.length) + std::string(c.note) + "\f \n");
         EXPECT_EQ(r.state.longestPage, c.length);
         EXPECT_EQ(r.state.longestPageCount, 1);
         EXPECT_EQ(r.state.longPageCount, c.length > kMaxPageLines ? 1 : 0);
@@ -44,7 +44,7 @@ TEST(PageAccounting, ClosesAPageAtItsBreak) {
 
 TEST(PageAccounting, NeverClosesTheLastPage) {
     const Conversion r = convert(lines(70), true);
-    EXPECT_EQ(r.output, lines(70));
+    EXPECT_SAME_BYTES(r.output, lines(70));
     EXPECT_EQ(r.state.longestPage, 0);
     EXPECT_EQ(r.state.longestPageCount, 0);
     EXPECT_EQ(r.state.longPageCount, 0);
@@ -73,11 +73,11 @@ TEST(PageAccounting, KeepsTheLengthOfEveryClosedPage) {
 // form feed that begins the raw line stays as a blank column.
 TEST(PageAccounting, WritesThePageNoteBeforeTheLineNotes) {
     const std::string wide(80, 'w');
-    const Conversion r = convert(lines(59) + "\f" + wide + "\n");
-    EXPECT_EQ(r.output, lines(59) +
-                            "#@# this page exceeds 58 lines: 59\n"
-                            "#@# next line is > 72 characters: 82\n\f " +
-                            wide + "\n");
+    const Conversion r = convert(lines(kMaxPageLines + 1) + "\f" + wide + "\n");
+    EXPECT_SAME_BYTES(r.output, lines(kMaxPageLines + 1) +
+                                    "#@# this page exceeds 58 lines: 59\n"
+                                    "#@# next line is > 72 characters: 82\n\f " +
+                                    wide + "\n");
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ TEST(Run, FailsWhenStandardOutputCannotBeWritten) {
 // The 50th CR of a raw line is fatal the moment it is read; the lines before
 // it stay in the output.
 TEST(Run, EndsAtTheFiftiethCarriageReturn) {
-    const std::string crs50 = repeat("x\r", 50);
+    const std::string crs50 = repeat("x\r", kMaxFragments);
     const std::string inputs[] = {crs50 + "x\nnever\n", crs50, crs50 + "\n"};
     for (const std::string& tail : inputs) {
         TempDir dir;
@@ -238,7 +238,7 @@ TEST(Converter, EndsOnAFailingEndAndKeepsWhatItWrote) {
     const int64_t gathered = static_cast<int64_t>(kOutputBufferSize) / 5;  // lines of "line\n"
     const int64_t pieces = 40000 / (gathered * 5) + 1;  // the piece that does not fit
     EXPECT_EQ(r.errorLine, pieces * gathered < lines ? pieces * gathered + 1 : lines);
-    EXPECT_TRUE(r.output == repeat("line\n", 8000));
+    EXPECT_SAME_BYTES(r.output, repeat("line\n", 8000));
 }
 
 // An annotation that finds the output buffer nearly full hands it on first;
@@ -259,7 +259,7 @@ TEST(Converter, ReportsAWriteFailureThatAnAnnotationMet) {
 // A 50th CR ends the run with an error the caller reports; the lines before
 // it are in the output.
 TEST(Converter, ReturnsTheFiftiethCarriageReturnAsAnError) {
-    const Conversion r = convert("       keep\n" + repeat("x\r", 50) + "x\nnever\n");
+    const Conversion r = convert("       keep\n" + repeat("x\r", kMaxFragments) + "x\nnever\n");
     EXPECT_EQ(r.error, RunResult::kTooManyFragments);
     EXPECT_EQ(r.errorLine, 2);
     EXPECT_EQ(r.output, "keep\n");
@@ -282,7 +282,7 @@ TEST(Run, FailsWhenTheOutputCannotBeWritten) {
     EXPECT_EQ(p.out.rfind("quill: Error writing output - line '", 0), 0u) << p.out;
     EXPECT_NE(p.out.find("' file 'big-o.txt'\n" + kAbnormal), std::string::npos) << p.out;
     EXPECT_EQ(p.out.find("Input file:"), std::string::npos);
-    EXPECT_EQ(read_file(dir.path() / "big.txt"), big);
+    EXPECT_SAME_BYTES(read_file(dir.path() / "big.txt"), big);
 }
 
 }  // namespace

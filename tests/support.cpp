@@ -126,17 +126,21 @@ std::vector<std::pair<std::string, std::string>> folder_contents(const fs::path&
     return files;
 }
 
-Process run_folio(const fs::path& dir, const std::vector<std::string>& args, const char* stdoutFile,
-                  const std::vector<int>& closed) {
+Process run_program(const char* program, const fs::path& dir, const std::vector<std::string>& args,
+                    const RunSetup& setup) {
     Process p;
-    int outPipe[2];
-    if (pipe(outPipe) != 0) {
-        ADD_FAILURE() << "no pipe";
+    std::FILE* inFile = std::tmpfile();
+    std::FILE* outFile = std::tmpfile();
+    std::FILE* errFile = std::tmpfile();
+    if (inFile == nullptr || outFile == nullptr || errFile == nullptr) {
+        ADD_FAILURE() << "no temporary file";
         return p;
     }
-    std::FILE* errFile = std::tmpfile();
+    std::fwrite(setup.input.data(), 1, setup.input.size(), inFile);
+    std::fflush(inFile);
+    std::rewind(inFile);
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(FOLIO_BINARY));
+    argv.push_back(const_cast<char*>(program));
     for (const std::string& a : args) {
         argv.push_back(const_cast<char*>(a.c_str()));
     }
@@ -148,35 +152,79 @@ Process run_folio(const fs::path& dir, const std::vector<std::string>& args, con
         if (chdir(dir.c_str()) != 0) {
             _exit(127);
         }
-        if (stdoutFile != nullptr) {
-            const int fd = open(stdoutFile, O_WRONLY);
-            if (fd < 0) {
-                _exit(127);
-            }
-            dup2(fd, STDOUT_FILENO);
-        } else {
-            dup2(outPipe[1], STDOUT_FILENO);
+        int out = fileno(outFile);
+        if (setup.stdoutFile != nullptr && (out = open(setup.stdoutFile, O_WRONLY)) < 0) {
+            _exit(127);
         }
+        dup2(fileno(inFile), STDIN_FILENO);
+        dup2(out, STDOUT_FILENO);
         dup2(fileno(errFile), STDERR_FILENO);
-        close(outPipe[0]);
-        close(outPipe[1]);
-        for (const int fd : closed) {
+        for (const int fd : setup.closed) {
             close(fd);
         }
-        execv(FOLIO_BINARY, argv.data());
+        execv(program, argv.data());
         _exit(127);
     }
-    close(outPipe[1]);
-    char chunk[4096];
-    ssize_t got;
-    while ((got = read(outPipe[0], chunk, sizeof chunk)) > 0) {
-        p.out.append(chunk, static_cast<size_t>(got));
-    }
-    close(outPipe[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     p.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    p.out = read_all(outFile);
     p.err = read_all(errFile);
-    std::fclose(errFile);
+    for (std::FILE* f : {inFile, outFile, errFile}) {
+        std::fclose(f);
+    }
     return p;
+}
+
+Process run_folio(const fs::path& dir, const std::vector<std::string>& args, const char* stdoutFile,
+                  const std::vector<int>& closed) {
+    RunSetup setup;
+    setup.stdoutFile = stdoutFile;
+    setup.closed = closed;
+    return run_program(FOLIO_BINARY, dir, args, setup);
+}
+
+Process run_check(const fs::path& dir, const std::vector<std::string>& args,
+                  const std::string& input) {
+    RunSetup setup;
+    setup.input = input;
+    return run_program(FOLIO_CHECK_BINARY, dir, args, setup);
+}
+
+namespace {
+
+/// `bytes` from `from`, at most `count` of them, with every byte that is not
+/// printable ASCII escaped.
+std::string excerpt(std::string_view bytes, size_t from, size_t count) {
+    std::string shown;
+    char hex[8];
+    for (size_t i = from; i < bytes.size() && i < from + count; ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            shown += static_cast<char>(c);
+        } else {
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            shown += hex;
+        }
+    }
+    return shown;
+}
+
+}  // namespace
+
+testing::AssertionResult SameBytes(const char* gotExpr, const char* expectedExpr,
+                                   std::string_view got, std::string_view expected) {
+    const auto differ = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
+    const size_t at = static_cast<size_t>(differ.first - got.begin());
+    if (at == got.size() && at == expected.size()) {
+        return testing::AssertionSuccess();
+    }
+    constexpr size_t kBefore = 24;
+    constexpr size_t kShown = 56;
+    const size_t from = at > kBefore ? at - kBefore : 0;
+    return testing::AssertionFailure()
+           << gotExpr << " (" << got.size() << " bytes) and " << expectedExpr << " ("
+           << expected.size() << " bytes) differ first at offset " << at << "; from offset " << from
+           << ":\n  got:      \"" << excerpt(got, from, kShown) << "\"\n  expected: \""
+           << excerpt(expected, from, kShown) << "\"";
 }

@@ -1,6 +1,9 @@
-// Helpers shared by the tests: byte streams, whole-pipeline runs, scratch
-// folders and runs of the real program.
+// Helpers shared by the tests of both programs: byte streams, whole-pipeline
+// runs, scratch folders, runs of the real programs, and a comparison of large
+// byte strings.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +13,7 @@
 
 #include "convert/converter.h"
 #include "convert/findings.h"
+#include "convert/layout_limits.h"
 
 using namespace folio;
 
@@ -75,15 +79,40 @@ std::string one_line_summary(const std::string& in, const std::string& out);
 /// A folder's files, name and content, as folder_contents lists them.
 using Files = std::vector<std::pair<std::string, std::string>>;
 
-/// One run of the folio program.
+/// One run of a program.
 struct Process {
     int status = -1;  ///< exit status, or -1 if it did not exit
     std::string out;  ///< standard output
     std::string err;  ///< standard error
 };
 
+/// How a program is run: in which folder, with what on its standard input,
+/// where its standard output goes, which descriptors it starts without.
+struct RunSetup {
+    std::string input;                 ///< its standard input, read from a file
+    const char* stdoutFile = nullptr;  ///< a file for its standard output, else captured
+    std::vector<int> closed;           ///< descriptors closed in it from its start
+};
+
+/// Runs `program` with `args` in folder `dir`.
+Process run_program(const char* program, const fs::path& dir, const std::vector<std::string>& args,
+                    const RunSetup& setup = {});
+
 /// Runs folio with `args` in folder `dir`. With `stdoutFile`, its standard
 /// output goes to that file instead of being captured. The descriptors in
 /// `closed` are closed in the program from its start.
 Process run_folio(const fs::path& dir, const std::vector<std::string>& args,
                   const char* stdoutFile = nullptr, const std::vector<int>& closed = {});
+
+/// Runs folio-check with `args` in folder `dir`, `input` on its standard
+/// input.
+Process run_check(const fs::path& dir, const std::vector<std::string>& args,
+                  const std::string& input = "");
+
+/// Compares two byte strings of any size; where they differ, says at which
+/// offset and shows some bytes of each around it, escaped, instead of both
+/// whole. Use as EXPECT_PRED_FORMAT2(SameBytes, got, expected).
+testing::AssertionResult SameBytes(const char* gotExpr, const char* expectedExpr,
+                                   std::string_view got, std::string_view expected);
+
+#define EXPECT_SAME_BYTES(got, expected) EXPECT_PRED_FORMAT2(SameBytes, got, expected)
