@@ -408,6 +408,37 @@ TEST(CheckOutput, NeverOverwritesItsInput) {
     EXPECT_EQ(read_file(dir.path() / "doc.txt"), doc);
 }
 
+// The file that standard output or standard error is open on would get the
+// text and the findings mixed: it is refused before anything is written,
+// whatever name reaches it. A device may be both.
+TEST(CheckOutput, IsNeverTheFileOfAStandardStream) {
+    TempDir dir;
+    write_file(dir.path() / "a.txt", "   a\t\n");
+    const std::string finding = "a.txt:1:5: error: byte 0x09 is not printable ASCII [character]\n";
+    const std::vector<StatusCase> cases = {
+        {{"-o", ".stdout", "a.txt"},
+         2,
+         "",
+         "folio-check: .stdout: the output is the standard output\n"},
+        {{"-o", "/dev/stdout", "a.txt"},
+         2,
+         "",
+         "folio-check: /dev/stdout: the output is the standard output\n"},
+        {{"-o", ".stderr", "a.txt"},
+         2,
+         "",
+         "folio-check: .stderr: the output is the standard error\n"},
+        {{"-o", "/dev/null", "a.txt"}, 1, finding, ""},
+    };
+    for (const StatusCase& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        const Process p = run_check(dir.path(), c.args);
+        EXPECT_EQ(p.status, c.status);
+        EXPECT_EQ(p.out, c.out);
+        EXPECT_EQ(p.err, c.err);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The JSON writer's strings: whatever the bytes, valid JSON, with each
 // sequence that is not UTF-8 replaced by one U+FFFD.

@@ -2,11 +2,13 @@
 // keep, however the names and links fall, and no file takes the place of a
 // closed standard descriptor.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "support.h"
@@ -198,6 +200,33 @@ TEST(CallFiles, AnOutputLinkedToItsInputWhileItIsOpenedIsRefused) {
     racer.join();
     EXPECT_TRUE(kept) << "the input was overwritten in run " << runs;
     EXPECT_GT(refusals, 0) << "the link never stood when a run opened its output";
+}
+
+// The file of standard output or standard error as the output would get the
+// conversion and the summary over each other. A device may be both.
+TEST(CallFiles, RefusesTheFileOfAStandardStream) {
+    const std::string keep = "       keep\n";
+    const struct {
+        const char* redirect;
+        int status;
+        std::string output;  ///< a-o.txt after the call
+    } rows[] = {
+        {"> a-o.txt", 1, refused("a-o.txt")},
+        {">> a-o.txt", 1, keep + refused("a-o.txt")},
+        {"2>> a-o.txt > /dev/null", 1, keep},
+        {"> /dev/null 2>&1", 0, "a\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.redirect);
+        TempDir dir;
+        write_file(dir.path() / "a.txt", "a\n");
+        write_file(dir.path() / "a-o.txt", keep);
+        const std::string command =
+            "cd '" + dir.path().string() + "' && '" FOLIO_BINARY "' a.txt " + row.redirect;
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, row.status);
+        EXPECT_EQ(read_file(dir.path() / "a-o.txt"), row.output);
+    }
 }
 
 // A file opened in place of a closed standard output would receive what

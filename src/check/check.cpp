@@ -48,6 +48,16 @@ int open_output(const char* name, int input) {
         close(fd);
         return -1;
     }
+    // Text written into the file of the findings would be mixed with them.
+    const char* const stream =
+        is_regular_file_on(STDOUT_FILENO, out)   ? "the output is the standard output"
+        : is_regular_file_on(STDERR_FILENO, out) ? "the output is the standard error"
+                                                 : nullptr;
+    if (stream != nullptr) {
+        say(name, stream);
+        close(fd);
+        return -1;
+    }
     if (!empty_opened(fd, out)) {
         say(name, std::strerror(errno));
         close(fd);

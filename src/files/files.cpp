@@ -34,6 +34,12 @@ bool empty_opened(int fd, const struct stat& file) {
     return !S_ISREG(file.st_mode) || file.st_size == 0 || ftruncate(fd, 0) == 0;
 }
 
+bool is_regular_file_on(int fd, const struct stat& file) {
+    struct stat st;
+    return S_ISREG(file.st_mode) && fstat(fd, &st) == 0 && st.st_dev == file.st_dev &&
+           st.st_ino == file.st_ino;
+}
+
 CallFiles::CallFiles(const char* const* names, int count) : count_(count > 0 ? count : 0) {
     if (count_ == 0) {
         return;
@@ -102,7 +108,9 @@ CallFiles::Opened CallFiles::open_run(int index, const char* inputName, const ch
     const Input* named = inCall ? &slot_of(inputs_, output) : nullptr;
     Output* written = inCall ? &slot_of(outputs_, output) : nullptr;
     const bool keep = output == input || (named != nullptr && named->used && named->last > index) ||
-                      (written != nullptr && written->used && !(written->from == input));
+                      (written != nullptr && written->used && !(written->from == input)) ||
+                      is_regular_file_on(STDOUT_FILENO, out) ||
+                      is_regular_file_on(STDERR_FILENO, out);
     if (keep || !empty_opened(run.output, out)) {
         return failed(run, Failure::kOutput);
     }

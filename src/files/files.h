@@ -29,6 +29,12 @@ int open_unemptied(const char* name, struct stat& file);
 /// if that fails.
 bool empty_opened(int fd, const struct stat& file);
 
+/// Whether descriptor `fd` is open on `file` and `file` is a regular file:
+/// an output that is the file standard output or standard error already
+/// writes to would be overwritten by them, or overwrite what they wrote. A
+/// device such as /dev/null may be both.
+bool is_regular_file_on(int fd, const struct stat& file);
+
 /// The identities of one call's inputs, taken once before the first run, and
 /// of the outputs the call has written so far.
 class CallFiles {
@@ -48,9 +54,10 @@ class CallFiles {
     };
 
     /// Opens the input of run `index` (the call's name at `index`) and its
-    /// output, and empties the output, unless it is the input itself, a file
-    /// named as an input later in the call, or a file the call has written
-    /// from another input. A folder is not an input. On failure nothing is
+    /// output, and empties the output, unless it is the input itself, the
+    /// file of standard output or standard error, a file named as an input
+    /// later in the call, or a file the call has written from another input.
+    /// A folder is not an input. On failure nothing is
     /// left open and the output is unchanged. Allocates nothing.
     Opened open_run(int index, const char* inputName, const char* outputName);
 
