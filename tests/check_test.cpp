@@ -266,6 +266,39 @@ TEST(CheckStatus, OfCleanErrorsWarningsUnreadableAndUsage) {
     EXPECT_FALSE(fs::exists(dir.path() / "out.txt"));
 }
 
+// An input that is the file the findings or the text go to would be read as
+// it grows, without end; it is refused and the next input checked. The
+// scratch files .stdout and .stderr are the program's standard output and
+// error.
+TEST(CheckStatus, NeverReadsTheFileItWritesTo) {
+    TempDir dir;
+    write_file(dir.path() / "a.txt", "   a\t\n");
+    const std::string finding = "a.txt:1:5: error: byte 0x09 is not printable ASCII [character]\n";
+    const std::string refused = "folio-check: .stdout: input file is output file\n";
+    const std::vector<StatusCase> cases = {
+        {{".stdout", "a.txt"}, 2, finding, refused},
+        {{"-q", "-o", "-", ".stdout"}, 2, "", refused},
+        {{"-o", "-", ".stderr"}, 2, "", "folio-check: .stderr: input file is output file\n"},
+        {{"--format=json", ".stdout"},
+         2,
+         "{\"file\":\".stdout\",\"findings\":[],\"lines\":0,\"pages\":0,\"margin\":-1,"
+         "\"errors\":0,\"warnings\":0,\"read_error\":\"input file is output file\"}\n",
+         refused},
+        // Nothing is written there: quiet, or the findings on the other stream.
+        {{"-q", ".stdout"}, 0, "", ""},
+        {{"-o", "-", "-q", ".stderr"}, 0, "", ""},
+    };
+    for (const StatusCase& c : cases) {
+        std::string trace;
+        for (const std::string& a : c.args) trace += a + " ";
+        SCOPED_TRACE(trace);
+        const Process p = run_check(dir.path(), c.args);
+        EXPECT_EQ(p.status, c.status);
+        EXPECT_EQ(p.out, c.out);
+        EXPECT_EQ(p.err, c.err);
+    }
+}
+
 TEST(CheckStatus, HelpAndVersion) {
     TempDir dir;
     for (const char* help : {"-h", "--help"}) {

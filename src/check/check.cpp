@@ -66,6 +66,35 @@ int open_output(const char* name, int input) {
     return fd;
 }
 
+/// Whether the input on `input` is the file that the run writes its findings
+/// or its text to: reading it would read what the run writes, without end.
+bool reads_its_own_stream(int input, const CheckCommandLine& cl, std::FILE* reportTo) {
+    struct stat in {};
+    if (fstat(input, &in) != 0) {
+        return false;
+    }
+    const bool textToStdout = cl.output != nullptr && std::strcmp(cl.output, "-") == 0;
+    return (!cl.quiet && is_regular_file_on(fileno(reportTo), in)) ||
+           (textToStdout && is_regular_file_on(STDOUT_FILENO, in));
+}
+
+/// Opens the input `arg` ("-" for standard input); -1, with the reason in
+/// `why`, if it cannot be read.
+int open_input(const char* arg, bool fromStdin, const CheckCommandLine& cl, std::FILE* reportTo,
+               const char*& why) {
+    const int input = fromStdin ? STDIN_FILENO : open(arg, O_RDONLY | O_CLOEXEC);
+    if (input < 0) {
+        why = std::strerror(errno);
+        return -1;
+    }
+    if (reads_its_own_stream(input, cl, reportTo)) {
+        why = "input file is output file";
+        if (!fromStdin) close(input);
+        return -1;
+    }
+    return input;
+}
+
 /// Checks one input, and writes its converted text if the command line
 /// asks for it.
 Status check_file(Converter& converter, const char* arg, const CheckCommandLine& cl,
@@ -73,9 +102,8 @@ Status check_file(Converter& converter, const char* arg, const CheckCommandLine&
     const bool fromStdin = std::strcmp(arg, "-") == 0;
     const char* const name = fromStdin ? kStdinName : arg;
     CheckedFile checked;
-    const int input = fromStdin ? STDIN_FILENO : open(arg, O_RDONLY | O_CLOEXEC);
+    const int input = open_input(arg, fromStdin, cl, reportTo, checked.readError);
     if (input < 0) {
-        checked.readError = std::strerror(errno);
         say(name, checked.readError);
         FileReport(reportTo, cl.format, cl.quiet, name).finish(checked);
         return kFailed;
