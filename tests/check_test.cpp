@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "check/json.h"
@@ -470,6 +471,43 @@ TEST(CheckOutput, IsNeverTheFileOfAStandardStream) {
         EXPECT_EQ(p.out, c.out);
         EXPECT_EQ(p.err, c.err);
     }
+}
+
+// Two checks started at once write one output: each either writes its whole
+// text or is refused, so the output is always one of the two texts.
+TEST(CheckOutput, TwoRunsAtOnceNeverMixTheirOutput) {
+    TempDir dir;
+    // One page of many lines: an error each, and the text as it stands.
+    const std::string v1 = repeat("first draft\n", 200000);
+    const std::string v2 = repeat("second draft\n", 200000);
+    write_file(dir.path() / "v1.txt", v1);
+    write_file(dir.path() / "v2.txt", v2);
+    fs::create_directory(dir.path() / "one");
+    fs::create_directory(dir.path() / "two");
+    const std::string inUse = "folio-check: ../out.txt: in use by another run\n";
+    int refusals = 0;
+    for (int round = 0; round < 20; ++round) {
+        Process runs[2];
+        std::thread second([&] {
+            runs[1] = run_check(dir.path() / "two", {"-o", "../out.txt", "../v2.txt"});
+        });
+        runs[0] = run_check(dir.path() / "one", {"-o", "../out.txt", "../v1.txt"});
+        second.join();
+        const std::string output = read_file(dir.path() / "out.txt");
+        for (const Process& p : runs) {
+            const bool told = (p.status == 1 && p.err.empty()) || (p.status == 2 && p.err == inUse);
+            EXPECT_TRUE(told) << p.status << ":\n" << p.err;
+            refusals += p.status == 2;
+        }
+        ASSERT_TRUE(output == v1 || output == v2) << "a mixture in round " << round;
+        if (runs[0].status == 2) {
+            EXPECT_TRUE(output == v2);
+        }
+        if (runs[1].status == 2) {
+            EXPECT_TRUE(output == v1);
+        }
+    }
+    RecordProperty("refusals", refusals);
 }
 
 // ---------------------------------------------------------------------------

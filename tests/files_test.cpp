@@ -229,6 +229,41 @@ TEST(CallFiles, RefusesTheFileOfAStandardStream) {
     }
 }
 
+// As `xargs -P 2 -n 1 folio draft.v1.txt draft.v2.txt`: two runs started at
+// once write one output. Each either writes its whole conversion or is
+// refused, so the output is always one of the two, never a mixture.
+TEST(CallFiles, TwoRunsAtOnceNeverMixTheirOutput) {
+    TempDir dir;
+    const std::string v1 = repeat("first draft\n", 200000);
+    const std::string v2 = repeat("second draft\n", 200000);
+    write_file(dir.path() / "draft.v1.txt", v1);
+    write_file(dir.path() / "draft.v2.txt", v2);
+    const Process alone = run_folio(dir.path(), {"draft.v1.txt"});
+    ASSERT_EQ(alone.status, 0);
+    int refusals = 0;
+    for (int round = 0; round < 20; ++round) {
+        Process runs[2];
+        std::thread second([&] { runs[1] = run_folio(dir.path(), {"draft.v2.txt"}); });
+        runs[0] = run_folio(dir.path(), {"draft.v1.txt"});
+        second.join();
+        const std::string output = read_file(dir.path() / "draft-o.txt");
+        for (const Process& p : runs) {
+            const bool told = p.status == 0 || (p.status == 1 && p.out == refused("draft-o.txt"));
+            EXPECT_TRUE(told) << p.status << ":\n" << p.out;
+            refusals += p.status == 1;
+        }
+        ASSERT_TRUE(output == v1 || output == v2) << "a mixture in round " << round;
+        if (runs[0].status == 1) {
+            EXPECT_TRUE(output == v2);
+        }
+        if (runs[1].status == 1) {
+            EXPECT_TRUE(output == v1);
+        }
+        EXPECT_TRUE(runs[0].status == 0 || runs[1].status == 0);
+    }
+    RecordProperty("refusals", refusals);
+}
+
 // A file opened in place of a closed standard output would receive what
 // standard output is sent while it is open: here the warnings of a long line
 // without linefeeds, 2048 bytes a piece, more than a buffer of them.

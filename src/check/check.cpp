@@ -58,6 +58,11 @@ int open_output(const char* name, int input) {
         close(fd);
         return -1;
     }
+    if (!lock_opened(fd, out)) {
+        say(name, "in use by another run");
+        close(fd);
+        return -1;
+    }
     if (!empty_opened(fd, out)) {
         say(name, std::strerror(errno));
         close(fd);

@@ -1,6 +1,7 @@
 #include "files/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,18 @@ int open_unemptied(const char* name, struct stat& file) {
 
 bool empty_opened(int fd, const struct stat& file) {
     return !S_ISREG(file.st_mode) || file.st_size == 0 || ftruncate(fd, 0) == 0;
+}
+
+bool lock_opened(int fd, const struct stat& file) {
+    if (!S_ISREG(file.st_mode)) {
+        return true;
+    }
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EINTR) {
+            return errno != EWOULDBLOCK;
+        }
+    }
+    return true;
 }
 
 bool is_regular_file_on(int fd, const struct stat& file) {
@@ -111,7 +124,7 @@ CallFiles::Opened CallFiles::open_run(int index, const char* inputName, const ch
                       (written != nullptr && written->used && !(written->from == input)) ||
                       is_regular_file_on(STDOUT_FILENO, out) ||
                       is_regular_file_on(STDERR_FILENO, out);
-    if (keep || !empty_opened(run.output, out)) {
+    if (keep || !lock_opened(run.output, out) || !empty_opened(run.output, out)) {
         return failed(run, Failure::kOutput);
     }
     if (written != nullptr) {

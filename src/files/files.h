@@ -29,6 +29,13 @@ int open_unemptied(const char* name, struct stat& file);
 /// if that fails.
 bool empty_opened(int fd, const struct stat& file);
 
+/// Takes an exclusive lock on an output that open_unemptied opened, held
+/// until the descriptor is closed, so that two runs never write one file at
+/// once. Only a regular file is locked, since a device such as /dev/null may
+/// be every run's output; where the file system cannot lock, the run goes on
+/// without. False if another run holds the lock.
+bool lock_opened(int fd, const struct stat& file);
+
 /// Whether descriptor `fd` is open on `file` and `file` is a regular file:
 /// an output that is the file standard output or standard error already
 /// writes to would be overwritten by them, or overwrite what they wrote. A
@@ -57,7 +64,8 @@ class CallFiles {
     /// output, and empties the output, unless it is the input itself, the
     /// file of standard output or standard error, a file named as an input
     /// later in the call, or a file the call has written from another input.
-    /// A folder is not an input. On failure nothing is
+    /// A folder is not an input. The output is locked before it is emptied,
+    /// and refused if another run holds its lock. On failure nothing is
     /// left open and the output is unchanged. Allocates nothing.
     Opened open_run(int index, const char* inputName, const char* outputName);
 
