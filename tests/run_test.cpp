@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "folio/folio.h"
@@ -254,6 +255,36 @@ TEST(Converter, ReportsAWriteFailureThatAnAnnotationMet) {
     EXPECT_EQ(r.error, RunResult::kWriteFailed);
     EXPECT_EQ(r.errorLine, static_cast<int64_t>(shortLines) + 1);
     EXPECT_EQ(r.output, "");
+}
+
+// A write that takes nothing, as a FUSE file system may answer, would be
+// tried again for ever: it is a failed write, reported on the line written.
+TEST(Converter, TakesAWriteThatTakesNothingForAFailure) {
+    class TakesNothing : public FdSink {
+      public:
+        TakesNothing() : FdSink(-1) {}
+        int calls = 0;
+
+      protected:
+        ssize_t write_some(const unsigned char*, size_t) override {
+            ++calls;
+            return 0;
+        }
+    };
+    TakesNothing sink;
+    EXPECT_FALSE(sink.write(reinterpret_cast<const unsigned char*>("a\n"), 2));
+    EXPECT_EQ(sink.error(), EIO);
+    EXPECT_EQ(sink.calls, 1);
+
+    TakesNothing runSink;
+    Converter converter;
+    MemorySource source("       a\n       b\n");
+    ConvertOptions options;
+    options.inputName = "in.txt";
+    const RunResult r = converter.convert(source, runSink, options);
+    EXPECT_EQ(r.error, RunResult::kWriteFailed);
+    EXPECT_EQ(r.errorLine, 2);
+    EXPECT_EQ(runSink.calls, 1);
 }
 
 // A 50th CR ends the run with an error the caller reports; the lines before
