@@ -355,6 +355,35 @@ TEST(CheckStatus, LostStandardOutputFailsAndTakesNoFile) {
     }
 }
 
+// With the text on standard output the findings go to standard error, and
+// losing them there fails as it does on standard output.
+TEST(CheckStatus, LostFindingsOnStandardErrorFail) {
+    TempDir dir;
+    write_file(dir.path() / "a.txt", "   a\n   `\n");
+    const struct {
+        const char* options;
+        const char* redirect;
+        int status;
+    } rows[] = {
+        {"-o -", "2> /dev/full", 2},
+        {"-o -", "2>&-", 2},
+        {"-q -o -", "2> /dev/full", 0},
+        {"", "2> /dev/full > /dev/null", 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.options) + " " + row.redirect);
+        fs::remove(dir.path() / "out.txt");
+        const std::string command = "cd '" + dir.path().string() +
+                                    "' && '" FOLIO_CHECK_BINARY "' " + row.options +
+                                    " a.txt > out.txt " + row.redirect;
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, row.status);
+        if (row.options[0] != '\0') {
+            EXPECT_EQ(read_file(dir.path() / "out.txt"), "a\n'\n");
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The converted text: byte for byte what folio writes, as its golden cases
 // hold it (those run with -p also have the length of every page, which

@@ -188,6 +188,11 @@ int run(int argc, char** argv) {
         const Status s = check_file(converter, file, cl, reportTo);
         status = s > status ? s : status;
     }
+    // Findings lost on standard error are lost as on standard output; there
+    // is nowhere left to say so.
+    if (textToStdout && (std::fflush(stderr) != 0 || std::ferror(stderr))) {
+        status = kFailed;
+    }
     return status;
 }
 
