@@ -300,6 +300,66 @@ TEST(CheckStatus, NeverReadsTheFileItWritesTo) {
     }
 }
 
+/// Runs `folio-check ARGS` through the shell in `dir`, its standard output
+/// and error gathered, after `redirect` has been applied.
+Process run_check_in_shell(const fs::path& dir, const std::string& args,
+                           const std::string& redirect) {
+    const std::string command = "cd '" + dir.string() + "' && '" FOLIO_CHECK_BINARY "' " + args +
+                                " > .stdout 2> .stderr " + redirect;
+    const int status = std::system(command.c_str());
+    Process p;
+    p.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    p.out = read_file(dir / ".stdout");
+    p.err = read_file(dir / ".stderr");
+    return p;
+}
+
+// Standard input is read once, and a closed one is not an empty file; a file
+// whose output cannot be opened still gets its JSON object; the output "-"
+// is named as the stream it is.
+TEST(CheckStatus, StandardStreamsNamedAndReadOnce) {
+    TempDir dir;
+    write_file(dir.path() / "a.txt", "   a\n");
+    const std::string stdinFinding =
+        "<stdin>:1:4: warning: byte 0x60 is written as an apostrophe (0x27) [translated]\n";
+    Process p = run_check(dir.path(), {"-", "a.txt", "-"}, "   `x\n");
+    EXPECT_EQ(p.status, 2);
+    EXPECT_EQ(p.out, stdinFinding);
+    EXPECT_EQ(p.err, "folio-check: -: standard input already read\n");
+
+    const std::string json =
+        "{\"file\":\"<stdin>\",\"findings\":[],\"lines\":0,\"pages\":0,"
+        "\"margin\":-1,\"errors\":0,\"warnings\":0,\"read_error\":";
+    const std::string clean =
+        "{\"file\":\"a.txt\",\"findings\":[],\"lines\":1,\"pages\":1,"
+        "\"margin\":3,\"errors\":0,\"warnings\":0,\"read_error\":null}\n";
+    const struct {
+        const char* args;
+        const char* redirect;
+        int status;
+        std::string out;
+        std::string err;
+    } rows[] = {
+        {"- a.txt", "<&-", 2, "", "folio-check: -: standard input is closed\n"},
+        {"--format=json a.txt -", "<&-", 2, clean + json + "\"standard input is closed\"}\n",
+         "folio-check: -: standard input is closed\n"},
+        {"--format=json -o nodir/out.txt a.txt", "", 2,
+         "{\"file\":\"a.txt\",\"findings\":[],\"lines\":0,\"pages\":0,\"margin\":-1,"
+         "\"errors\":0,\"warnings\":0,\"read_error\":\"No such file or directory\"}\n",
+         "folio-check: nodir/out.txt: No such file or directory\n"},
+        {"-o - a.txt", "> /dev/full", 2, "",
+         "folio-check: standard output: No space left on device\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.args) + " " + row.redirect);
+        p = run_check_in_shell(dir.path(), row.args, row.redirect);
+        EXPECT_EQ(p.status, row.status);
+        EXPECT_EQ(p.out, row.out);
+        EXPECT_EQ(p.err, row.err);
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "nodir"));
+}
+
 TEST(CheckStatus, HelpAndVersion) {
     TempDir dir;
     for (const char* help : {"-h", "--help"}) {

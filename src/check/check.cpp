@@ -31,44 +31,48 @@ void say(const char* name, const char* reason) {
 }
 
 /// Opens the output of -o, which must not be the input itself (through a
-/// link): it is emptied only once that is known. -1 after saying why not.
-int open_output(const char* name, int input) {
+/// link): it is emptied only once that is known. -1, with the reason in
+/// `why`, if it cannot be.
+int open_output(const char* name, int input, const char*& why) {
     if (std::strcmp(name, "-") == 0) {
         return STDOUT_FILENO;
     }
     struct stat out {};
     const int fd = open_unemptied(name, out);
     if (fd < 0) {
-        say(name, std::strerror(errno));
+        why = std::strerror(errno);
         return -1;
     }
     struct stat in {};
-    if (fstat(input, &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
-        say(name, "the output would overwrite the input");
-        close(fd);
-        return -1;
-    }
     // Text written into the file of the findings would be mixed with them.
-    const char* const stream =
-        is_regular_file_on(STDOUT_FILENO, out)   ? "the output is the standard output"
-        : is_regular_file_on(STDERR_FILENO, out) ? "the output is the standard error"
-                                                 : nullptr;
-    if (stream != nullptr) {
-        say(name, stream);
-        close(fd);
-        return -1;
+    if (fstat(input, &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+        why = "the output would overwrite the input";
+    } else if (is_regular_file_on(STDOUT_FILENO, out)) {
+        why = "the output is the standard output";
+    } else if (is_regular_file_on(STDERR_FILENO, out)) {
+        why = "the output is the standard error";
+    } else if (!lock_opened(fd, out)) {
+        why = "in use by another run";
+    } else if (!empty_opened(fd, out)) {
+        why = std::strerror(errno);
+    } else {
+        return fd;
     }
-    if (!lock_opened(fd, out)) {
-        say(name, "in use by another run");
-        close(fd);
-        return -1;
-    }
-    if (!empty_opened(fd, out)) {
-        say(name, std::strerror(errno));
-        close(fd);
-        return -1;
-    }
-    return fd;
+    close(fd);
+    return -1;
+}
+
+/// What the checks of one call share.
+struct Call {
+    const CheckCommandLine& cl;
+    std::FILE* reportTo;  ///< where the findings go
+    bool stdinClosed;     ///< standard input was closed when the program began
+    bool stdinRead;       ///< a check has read standard input
+};
+
+/// The name of the output of -o in messages.
+const char* output_label(const char* output) {
+    return std::strcmp(output, "-") == 0 ? "standard output" : output;
 }
 
 /// Whether the input on `input` is the file that the run writes its findings
@@ -83,16 +87,20 @@ bool reads_its_own_stream(int input, const CheckCommandLine& cl, std::FILE* repo
            (textToStdout && is_regular_file_on(STDOUT_FILENO, in));
 }
 
-/// Opens the input `arg` ("-" for standard input); -1, with the reason in
-/// `why`, if it cannot be read.
-int open_input(const char* arg, bool fromStdin, const CheckCommandLine& cl, std::FILE* reportTo,
-               const char*& why) {
+/// Opens the input `arg` ("-" for standard input, which is read once); -1,
+/// with the reason in `why`, if it cannot be read.
+int open_input(const char* arg, bool fromStdin, Call& call, const char*& why) {
+    if (fromStdin && (call.stdinClosed || call.stdinRead)) {
+        why = call.stdinClosed ? "standard input is closed" : "standard input already read";
+        return -1;
+    }
+    call.stdinRead = call.stdinRead || fromStdin;
     const int input = fromStdin ? STDIN_FILENO : open(arg, O_RDONLY | O_CLOEXEC);
     if (input < 0) {
         why = std::strerror(errno);
         return -1;
     }
-    if (reads_its_own_stream(input, cl, reportTo)) {
+    if (reads_its_own_stream(input, call.cl, call.reportTo)) {
         why = "input file is output file";
         if (!fromStdin) close(input);
         return -1;
@@ -102,23 +110,28 @@ int open_input(const char* arg, bool fromStdin, const CheckCommandLine& cl, std:
 
 /// Checks one input, and writes its converted text if the command line
 /// asks for it.
-Status check_file(Converter& converter, const char* arg, const CheckCommandLine& cl,
-                  std::FILE* reportTo) {
+Status check_file(Converter& converter, const char* arg, Call& call) {
+    const CheckCommandLine& cl = call.cl;
     const bool fromStdin = std::strcmp(arg, "-") == 0;
     const char* const name = fromStdin ? kStdinName : arg;
     CheckedFile checked;
-    const int input = open_input(arg, fromStdin, cl, reportTo, checked.readError);
+    // Messages about standard input itself name it as the command line does.
+    const bool stdinGone = fromStdin && (call.stdinClosed || call.stdinRead);
+    const int input = open_input(arg, fromStdin, call, checked.readError);
+    // A file that is not read still gets its report, with the reason.
     if (input < 0) {
-        say(name, checked.readError);
-        FileReport(reportTo, cl.format, cl.quiet, name).finish(checked);
+        say(stdinGone ? "-" : name, checked.readError);
+        FileReport(call.reportTo, cl.format, cl.quiet, name).finish(checked);
         return kFailed;
     }
-    const int output = cl.output != nullptr ? open_output(cl.output, input) : -1;
+    const int output = cl.output != nullptr ? open_output(cl.output, input, checked.readError) : -1;
     if (cl.output != nullptr && output < 0) {
+        say(cl.output, checked.readError);
+        FileReport(call.reportTo, cl.format, cl.quiet, name).finish(checked);
         if (!fromStdin) close(input);
-        return kFailed;  // nothing was checked, so there is no report
+        return kFailed;
     }
-    FileReport report(reportTo, cl.format, cl.quiet, name);
+    FileReport report(call.reportTo, cl.format, cl.quiet, name);
 
     FdSource source(input);
     FdSink writer(output);
@@ -140,7 +153,7 @@ Status check_file(Converter& converter, const char* arg, const CheckCommandLine&
         status = kFailed;
     }
     if (checked.run.error == RunResult::kWriteFailed) {
-        say(cl.output, std::strerror(writer.error()));
+        say(output_label(cl.output), std::strerror(writer.error()));
         status = kFailed;
     }
     // Closing may be where the last bytes fail to reach the disk.
@@ -156,7 +169,7 @@ Status check_file(Converter& converter, const char* arg, const CheckCommandLine&
     return status;
 }
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, bool stdinClosed) {
     CheckCommandLine cl;
     std::string error;
     if (!parse_check_command_line(argc, argv, cl, error)) {
@@ -183,9 +196,10 @@ int run(int argc, char** argv) {
         std::setvbuf(stderr, errorBuffer, _IOFBF, sizeof errorBuffer);
     }
     Converter converter;
+    Call call{cl, reportTo, stdinClosed, false};
     int status = kClean;
     for (const char* file : cl.files) {
-        const Status s = check_file(converter, file, cl, reportTo);
+        const Status s = check_file(converter, file, call);
         status = s > status ? s : status;
     }
     // Findings lost on standard error are lost as on standard output; there
@@ -201,8 +215,8 @@ int run(int argc, char** argv) {
 int check_command(int argc, char** argv) {
     // A closed standard descriptor would be taken by the first file opened,
     // and the findings written into it.
-    guard_standard_descriptors();
-    int status = run(argc, argv);
+    const unsigned closed = guard_standard_descriptors();
+    int status = run(argc, argv, (closed & 1u) != 0);
     // The findings are the program's result: if they could not be written,
     // it did not succeed.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -11,13 +11,18 @@
 
 namespace folio {
 
-void guard_standard_descriptors() {
+unsigned guard_standard_descriptors() {
+    unsigned closed = 0;
     // Descriptors below fd are open, so /dev/null is opened as fd itself.
     for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF && open("/dev/null", O_RDONLY) != fd) {
-            std::_Exit(1);
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            if (open("/dev/null", O_RDONLY) != fd) {
+                std::_Exit(1);
+            }
+            closed |= 1u << fd;
         }
     }
+    return closed;
 }
 
 int open_unemptied(const char* name, struct stat& file) {

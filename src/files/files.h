@@ -15,8 +15,9 @@ namespace folio {
 /// Opens /dev/null read-only onto each of descriptors 0, 1 and 2 that is
 /// closed, so that no file the program opens takes their place; a write to a
 /// lost standard output still fails and is reported. Ends the process with
-/// status 1 if /dev/null cannot be opened in place of a closed one.
-void guard_standard_descriptors();
+/// status 1 if /dev/null cannot be opened in place of a closed one. Returns
+/// the descriptors that were closed, bit 1 << fd for each.
+unsigned guard_standard_descriptors();
 
 /// Opens `name` for writing without emptying it, since it may turn out to be
 /// a file to keep, and takes its identity into `file`; -1, with errno set, if
