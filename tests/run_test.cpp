@@ -1,10 +1,12 @@
 // The program end to end: its command line, the files it leaves, and how it
 // ends.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "folio/folio.h"
 #include "support.h"
@@ -186,6 +188,38 @@ TEST(Run, FailsWhenStandardOutputCannotBeWritten) {
         EXPECT_EQ(p.err, "quill: Error writing standard output\n");
     }
     EXPECT_EQ(read_file(dir.path() / "a-o.txt"), "a\n");
+}
+
+// Under a limit of address space that lets the loader start the program but
+// not the converter take its buffers, the start fails as a fatal error. The
+// limit is raised step by step from one the loader cannot start under; a
+// machine where no step falls between the two skips the test.
+TEST(Run, RunningOutOfMemoryAtStartIsFatal) {
+#ifdef FOLIO_UNDER_SANITIZER
+    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#endif
+    TempDir dir;
+    write_file(dir.path() / "a.txt", "a\n");
+    for (int kib = 1000; kib <= 16000; kib += 100) {
+        const std::string command = "cd '" + dir.path().string() + "' && sh -c 'ulimit -v " +
+                                    std::to_string(kib) +
+                                    "; exec \"$0\" a.txt' '" FOLIO_BINARY "' > out 2> err";
+        const int status = std::system(command.c_str());
+        const int exited = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (exited == 127) {
+            continue;  // the loader could not map the program
+        }
+        if (exited == 0) {
+            GTEST_SKIP() << "converted under the smallest limit that starts it: " << kib << " KiB";
+        }
+        SCOPED_TRACE(std::to_string(kib) + " KiB");
+        EXPECT_EQ(exited, 1);
+        EXPECT_EQ(read_file(dir.path() / "out"), "quill: Out of memory\n" + kAbnormal);
+        EXPECT_EQ(read_file(dir.path() / "err"), "");
+        EXPECT_FALSE(fs::exists(dir.path() / "a-o.txt"));
+        return;
+    }
+    GTEST_SKIP() << "the program starts under no limit tried";
 }
 
 // The 50th CR of a raw line is fatal the moment it is read; the lines before

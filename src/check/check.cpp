@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "check/options.h"
 #include "check/report.h"
@@ -169,6 +171,11 @@ Status check_file(Converter& converter, const char* arg, Call& call) {
     return status;
 }
 
+[[noreturn]] void out_of_memory() {
+    std::fprintf(stderr, "%s: out of memory\n", kProgram);
+    std::exit(kFailed);
+}
+
 int run(int argc, char** argv, bool stdinClosed) {
     CheckCommandLine cl;
     std::string error;
@@ -216,6 +223,9 @@ int check_command(int argc, char** argv) {
     // A closed standard descriptor would be taken by the first file opened,
     // and the findings written into it.
     const unsigned closed = guard_standard_descriptors();
+    // Where memory runs out, even an exception may find none, so the handler
+    // ends the process itself.
+    std::set_new_handler(out_of_memory);
     int status = run(argc, argv, (closed & 1u) != 0);
     // The findings are the program's result: if they could not be written,
     // it did not succeed.
