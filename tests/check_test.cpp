@@ -3,11 +3,14 @@
 // writer's escapes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -594,6 +597,100 @@ TEST(CheckOutput, IsNeverTheFileOfAStandardStream) {
         EXPECT_EQ(p.status, c.status);
         EXPECT_EQ(p.out, c.out);
         EXPECT_EQ(p.err, c.err);
+    }
+}
+
+/// The names in `dir`, scratch files of run_check aside.
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name != ".stdin" && name != ".stdout" && name != ".stderr") names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A regular output takes the text only once the check has succeeded: a
+// check that fails leaves it as it was. It keeps its mode, and a link to it
+// stays a link, its target replaced. Nothing else is left in the folder.
+TEST(CheckOutput, ReplacesAFileOnlyAfterACheckThatSucceeded) {
+    TempDir dir;
+    write_file(dir.path() / "a.txt", "   a\n");
+    fs::create_directory(dir.path() / "folder");
+    fs::create_directory(dir.path() / "sub");
+    fs::create_symlink("/proc/self/mem", dir.path() / "mem.txt");
+    fs::create_symlink("sub/target.txt", dir.path() / "link.txt");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+        std::string kept;  ///< keep.txt, or sub/target.txt through link.txt
+    } rows[] = {
+        {{"-o", "keep.txt", "folder"}, 2, "folio-check: folder: Is a directory\n", "keep\n"},
+        {{"-o", "keep.txt", "mem.txt"}, 2, "folio-check: mem.txt: Input/output error\n", "keep\n"},
+        {{"-o", "keep.txt", "a.txt"}, 0, "", "a\n"},
+        {{"-o", "link.txt", "a.txt"}, 0, "", "a\n"},
+        {{"-o", "link.txt", "folder"}, 2, "folio-check: folder: Is a directory\n", "keep\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.args[1] + " " + row.args[2]);
+        const fs::path kept =
+            dir.path() / (row.args[1] == "link.txt" ? "sub/target.txt" : "keep.txt");
+        write_file(kept, "keep\n");
+        fs::permissions(kept,
+                        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        const Process p = run_check(dir.path(), row.args);
+        EXPECT_EQ(p.status, row.status);
+        EXPECT_EQ(p.err, row.err);
+        EXPECT_EQ(read_file(kept), row.kept);
+        EXPECT_EQ(fs::status(kept).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        EXPECT_TRUE(fs::is_symlink(dir.path() / "link.txt"));
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.txt", "folder", "keep.txt",
+                                                                  "link.txt", "mem.txt", "sub"}));
+    }
+}
+
+// A check ended by a signal half way leaves the output as it was and no new
+// file beside it, and ends by that signal. The input is a pipe that the test
+// holds open, so the check is provably half way when the signal comes: it
+// has read the first lines and waits for more.
+TEST(CheckOutput, ASignalHalfWayLeavesTheOutputAsItWas) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        SCOPED_TRACE(strsignal(signal));
+        TempDir dir;
+        write_file(dir.path() / "keep.txt", "keep\n");
+        const fs::path pipe = dir.path() / "in.txt";
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(dir.path().c_str()) != 0) _exit(127);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl(FOLIO_CHECK_BINARY, FOLIO_CHECK_BINARY, "-o", "keep.txt", "in.txt",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const int writer = open(pipe.c_str(), O_WRONLY);
+        ASSERT_GE(writer, 0);
+        const std::string lines = repeat("   a line\n", 100000);
+        ASSERT_EQ(write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+        // The new file stands beside the output while the check waits.
+        bool halfWay = false;
+        for (int tries = 0; tries < 500 && !halfWay; ++tries) {
+            halfWay = names_in(dir.path()).size() == 3;
+            if (!halfWay) usleep(10000);
+        }
+        EXPECT_TRUE(halfWay);
+        kill(pid, signal);
+        int wstatus = 0;
+        waitpid(pid, &wstatus, 0);
+        close(writer);
+        EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == signal) << wstatus;
+        EXPECT_EQ(read_file(dir.path() / "keep.txt"), "keep\n");
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"in.txt", "keep.txt"}));
     }
 }
 

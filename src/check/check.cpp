@@ -11,6 +11,7 @@
 #include <new>
 
 #include "check/options.h"
+#include "check/output_file.h"
 #include "check/report.h"
 #include "convert/converter.h"
 #include "files/files.h"
@@ -30,38 +31,6 @@ enum Status { kClean = 0, kErrors = 1, kFailed = 2 };
 
 void say(const char* name, const char* reason) {
     std::fprintf(stderr, "%s: %s: %s\n", kProgram, name, reason);
-}
-
-/// Opens the output of -o, which must not be the input itself (through a
-/// link): it is emptied only once that is known. -1, with the reason in
-/// `why`, if it cannot be.
-int open_output(const char* name, int input, const char*& why) {
-    if (std::strcmp(name, "-") == 0) {
-        return STDOUT_FILENO;
-    }
-    struct stat out {};
-    const int fd = open_unemptied(name, out);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return -1;
-    }
-    struct stat in {};
-    // Text written into the file of the findings would be mixed with them.
-    if (fstat(input, &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
-        why = "the output would overwrite the input";
-    } else if (is_regular_file_on(STDOUT_FILENO, out)) {
-        why = "the output is the standard output";
-    } else if (is_regular_file_on(STDERR_FILENO, out)) {
-        why = "the output is the standard error";
-    } else if (!lock_opened(fd, out)) {
-        why = "in use by another run";
-    } else if (!empty_opened(fd, out)) {
-        why = std::strerror(errno);
-    } else {
-        return fd;
-    }
-    close(fd);
-    return -1;
 }
 
 /// What the checks of one call share.
@@ -110,6 +79,32 @@ int open_input(const char* arg, bool fromStdin, Call& call, const char*& why) {
     return input;
 }
 
+/// Converts the opened input, into `output` unless it is -1, telling
+/// `report` each finding, and says what failed.
+Status convert_opened(Converter& converter, int input, int output, const char* name,
+                      const CheckCommandLine& cl, FileReport& report, CheckedFile& checked) {
+    FdSource source(input);
+    FdSink writer(output);
+    DiscardSink discard;
+    ConvertOptions options;
+    options.notes = output >= 0 && !cl.noMarks;
+    options.inputName = name;
+    options.observer = &report;
+    checked.run = converter.convert(
+        source, output >= 0 ? static_cast<ByteSink&>(writer) : static_cast<ByteSink&>(discard),
+        options);
+    if (checked.run.error == RunResult::kReadFailed) {
+        checked.readError = std::strerror(source.error());
+        say(name, checked.readError);
+        return kFailed;
+    }
+    if (checked.run.error == RunResult::kWriteFailed) {
+        say(output_label(cl.output), std::strerror(writer.error()));
+        return kFailed;
+    }
+    return kClean;
+}
+
 /// Checks one input, and writes its converted text if the command line
 /// asks for it.
 Status check_file(Converter& converter, const char* arg, Call& call) {
@@ -126,41 +121,23 @@ Status check_file(Converter& converter, const char* arg, Call& call) {
         FileReport(call.reportTo, cl.format, cl.quiet, name).finish(checked);
         return kFailed;
     }
-    const int output = cl.output != nullptr ? open_output(cl.output, input, checked.readError) : -1;
-    if (cl.output != nullptr && output < 0) {
+    OutputFile output;
+    const int outputFd =
+        cl.output != nullptr ? output.open(cl.output, input, checked.readError) : -1;
+    if (cl.output != nullptr && outputFd < 0) {
         say(cl.output, checked.readError);
         FileReport(call.reportTo, cl.format, cl.quiet, name).finish(checked);
         if (!fromStdin) close(input);
         return kFailed;
     }
     FileReport report(call.reportTo, cl.format, cl.quiet, name);
-
-    FdSource source(input);
-    FdSink writer(output);
-    DiscardSink discard;
-    ConvertOptions options;
-    options.notes = cl.output != nullptr && !cl.noMarks;
-    options.inputName = name;
-    options.observer = &report;
-    checked.run = converter.convert(
-        source,
-        cl.output != nullptr ? static_cast<ByteSink&>(writer) : static_cast<ByteSink&>(discard),
-        options);
+    Status status = convert_opened(converter, input, outputFd, name, cl, report, checked);
     if (!fromStdin) close(input);
-
-    Status status = kClean;
-    if (checked.run.error == RunResult::kReadFailed) {
-        checked.readError = std::strerror(source.error());
-        say(name, checked.readError);
-        status = kFailed;
-    }
-    if (checked.run.error == RunResult::kWriteFailed) {
-        say(output_label(cl.output), std::strerror(writer.error()));
-        status = kFailed;
-    }
-    // Closing may be where the last bytes fail to reach the disk.
-    if (output >= 0 && output != STDOUT_FILENO && close(output) != 0 &&
-        checked.run.error != RunResult::kWriteFailed) {
+    // The text takes the place of the output only after a check that did
+    // not fail; otherwise the output stays as it was.
+    if (status == kFailed) {
+        output.discard();
+    } else if (!output.commit()) {
         say(cl.output, std::strerror(errno));
         status = kFailed;
     }
@@ -172,6 +149,7 @@ Status check_file(Converter& converter, const char* arg, Call& call) {
 }
 
 [[noreturn]] void out_of_memory() {
+    remove_unfinished_output();
     std::fprintf(stderr, "%s: out of memory\n", kProgram);
     std::exit(kFailed);
 }
