@@ -352,6 +352,10 @@ TEST(CheckStatus, StandardStreamsNamedAndReadOnce) {
          "folio-check: nodir/out.txt: No such file or directory\n"},
         {"-o - a.txt", "> /dev/full", 2, "",
          "folio-check: standard output: No space left on device\n"},
+        // Refused, standard input is not read, so the second "-" is refused alike.
+        {"- -", "< .stdout", 2, "",
+         "folio-check: <stdin>: input file is output file\n"
+         "folio-check: <stdin>: input file is output file\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.args) + " " + row.redirect);

@@ -65,7 +65,6 @@ int open_input(const char* arg, bool fromStdin, Call& call, const char*& why) {
         why = call.stdinClosed ? "standard input is closed" : "standard input already read";
         return -1;
     }
-    call.stdinRead = call.stdinRead || fromStdin;
     const int input = fromStdin ? STDIN_FILENO : open(arg, O_RDONLY | O_CLOEXEC);
     if (input < 0) {
         why = std::strerror(errno);
@@ -76,6 +75,7 @@ int open_input(const char* arg, bool fromStdin, Call& call, const char*& why) {
         if (!fromStdin) close(input);
         return -1;
     }
+    call.stdinRead = call.stdinRead || fromStdin;
     return input;
 }
 
