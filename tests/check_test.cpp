@@ -677,10 +677,12 @@ TEST(CheckOutput, ASignalHalfWayLeavesTheOutputAsItWas) {
                   static_cast<char*>(nullptr));
             _exit(127);
         }
+        // A check that ended early must fail the test, not end it.
+        const auto wasPipe = std::signal(SIGPIPE, SIG_IGN);
         const int writer = open(pipe.c_str(), O_WRONLY);
         ASSERT_GE(writer, 0);
         const std::string lines = repeat("   a line\n", 100000);
-        ASSERT_EQ(write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+        EXPECT_EQ(write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
         // The new file stands beside the output while the check waits.
         bool halfWay = false;
         for (int tries = 0; tries < 500 && !halfWay; ++tries) {
@@ -692,6 +694,7 @@ TEST(CheckOutput, ASignalHalfWayLeavesTheOutputAsItWas) {
         int wstatus = 0;
         waitpid(pid, &wstatus, 0);
         close(writer);
+        std::signal(SIGPIPE, wasPipe);
         EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == signal) << wstatus;
         EXPECT_EQ(read_file(dir.path() / "keep.txt"), "keep\n");
         EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"in.txt", "keep.txt"}));
