@@ -183,6 +183,11 @@ int OutputFile::open_beside(const struct stat* existing, int input, const char*&
             out = *existing;
         }
         why = refusal(out, input, locked_);
+        // A file its owner made read-only stays so, as when it was written
+        // in place.
+        if (why == nullptr && access(target_.c_str(), W_OK) != 0) {
+            why = std::strerror(errno);
+        }
         mode = out.st_mode & 07777;
     } else {
         const mode_t mask = umask(0);
