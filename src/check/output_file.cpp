@@ -194,23 +194,8 @@ int OutputFile::open_beside(const struct stat* existing, int input, const char*&
         umask(mask);
         mode = 0666 & ~mask;
     }
-    if (why == nullptr) {
-        fresh_ = folder_of(target_) + "/.folio-check-XXXXXX";
-        // No signal may come between making the new file and noting it.
-        const sigset_t ending = ending_signals();
-        sigset_t was;
-        catch_ending_signals();
-        sigprocmask(SIG_BLOCK, &ending, &was);
-        fd_ = mkostemp(fresh_.data(), O_CLOEXEC);
-        if (fd_ >= 0) {
-            unfinished.store(fresh_.c_str());
-        }
-        const int made = errno;
-        sigprocmask(SIG_SETMASK, &was, nullptr);
-        errno = made;
-        if (fd_ < 0 || fchmod(fd_, mode) != 0) {
-            why = std::strerror(errno);
-        }
+    if (why == nullptr && !make_fresh(mode)) {
+        why = std::strerror(errno);
     }
     if (why != nullptr) {
         const char* const reason = why;
@@ -219,6 +204,25 @@ int OutputFile::open_beside(const struct stat* existing, int input, const char*&
         return -1;
     }
     return fd_;
+}
+
+bool OutputFile::make_fresh(mode_t mode) {
+    fresh_ = folder_of(target_) + "/.folio-check-XXXXXX";
+    // No signal may come between making the new file and noting it.
+    const sigset_t ending = ending_signals();
+    sigset_t was;
+    catch_ending_signals();
+    sigprocmask(SIG_BLOCK, &ending, &was);
+    fd_ = mkostemp(fresh_.data(), O_CLOEXEC);
+    const int made = errno;
+    if (fd_ >= 0) {
+        unfinished.store(fresh_.c_str());
+    } else {
+        fresh_.clear();  // the name may be another's file, never to be removed
+    }
+    sigprocmask(SIG_SETMASK, &was, nullptr);
+    errno = made;
+    return fd_ >= 0 && fchmod(fd_, mode) == 0;
 }
 
 bool OutputFile::commit() {

@@ -40,6 +40,9 @@ class OutputFile {
     int open_directly(const char* name, int input, const char*& why);
     /// Opens the new file beside the regular or missing file `target_`.
     int open_beside(const struct stat* existing, int input, const char*& why);
+    /// Makes the new file beside `target_`, with `mode`, and notes it for the
+    /// signal handler. False, with errno set, if that fails.
+    bool make_fresh(mode_t mode);
 
     int fd_ = -1;      ///< the descriptor written
     int locked_ = -1;  ///< the existing output, held open for its lock
