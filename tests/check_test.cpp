@@ -3,6 +3,7 @@
 // writer's escapes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -699,6 +700,32 @@ TEST(CheckOutput, ASignalHalfWayLeavesTheOutputAsItWas) {
         EXPECT_EQ(read_file(dir.path() / "keep.txt"), "keep\n");
         EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"in.txt", "keep.txt"}));
     }
+}
+
+// An output whose lock another run holds is refused and left as it is.
+TEST(CheckOutput, RefusesAnOutputAnotherRunHolds) {
+    TempDir dir;
+    write_file(dir.path() / "a.txt", "   a\n");
+    write_file(dir.path() / "out.txt", "another run's\n");
+    const int held = open((dir.path() / "out.txt").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    Process p = run_check(dir.path(), {"-o", "out.txt", "a.txt"});
+    EXPECT_EQ(p.status, 2);
+    EXPECT_EQ(p.err, "folio-check: out.txt: in use by another run\n");
+    EXPECT_EQ(read_file(dir.path() / "out.txt"), "another run's\n");
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.txt", "out.txt"}));
+    close(held);
+    p = run_check(dir.path(), {"-o", "out.txt", "a.txt"});
+    EXPECT_EQ(p.status, 0);
+    EXPECT_EQ(read_file(dir.path() / "out.txt"), "a\n");
+
+    // A device is never locked, since it may be every run's output.
+    const int device = open("/dev/null", O_RDONLY);
+    ASSERT_EQ(flock(device, LOCK_EX), 0);
+    p = run_check(dir.path(), {"-o", "/dev/null", "a.txt"});
+    close(device);
+    EXPECT_EQ(p.status, 0);
+    EXPECT_EQ(p.err, "");
 }
 
 // Two checks started at once write one output: each either writes its whole

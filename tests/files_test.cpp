@@ -1,7 +1,9 @@
 // The files of a call end to end: no run empties a file that the call must
 // keep, however the names and links fall, and no file takes the place of a
 // closed standard descriptor.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -262,6 +264,33 @@ TEST(CallFiles, TwoRunsAtOnceNeverMixTheirOutput) {
         EXPECT_TRUE(runs[0].status == 0 || runs[1].status == 0);
     }
     RecordProperty("refusals", refusals);
+}
+
+// An output whose lock another run holds is refused and left as it is; a
+// device is never locked, since it may be every run's output.
+TEST(CallFiles, RefusesAnOutputAnotherRunHolds) {
+    TempDir dir;
+    write_file(dir.path() / "a.txt", "a\n");
+    write_file(dir.path() / "a-o.txt", "another run's\n");
+    const int held = open((dir.path() / "a-o.txt").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    Process p = run_folio(dir.path(), {"a.txt"});
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.out, refused("a-o.txt"));
+    EXPECT_EQ(read_file(dir.path() / "a-o.txt"), "another run's\n");
+    close(held);
+    p = run_folio(dir.path(), {"a.txt"});
+    EXPECT_EQ(p.status, 0);
+    EXPECT_EQ(read_file(dir.path() / "a-o.txt"), "a\n");
+
+    write_file(dir.path() / "b.txt", "b\n");
+    fs::create_symlink("/dev/null", dir.path() / "b-o.txt");
+    const int device = open("/dev/null", O_RDONLY);
+    ASSERT_EQ(flock(device, LOCK_EX), 0);
+    p = run_folio(dir.path(), {"b.txt"});
+    close(device);
+    EXPECT_EQ(p.status, 0);
+    EXPECT_EQ(p.out, one_line_summary("b.txt", "b-o.txt"));
 }
 
 // A file opened in place of a closed standard output would receive what
