@@ -3,15 +3,20 @@
 // writer's escapes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "check/json.h"
@@ -196,6 +201,146 @@ TEST(CheckStatus, OfCleanErrorsWarningsUnreadableAndUsage) {
     EXPECT_FALSE(fs::exists(dir.path() / "out.txt"));
 }
 
+/// Runs folio-check in `dir` with its standard streams the files .stdin,
+/// .stdout and .stderr there.
+Process run_check_on_named_streams(const fs::path& dir, const std::vector<std::string>& args) {
+    RunSetup setup;
+    setup.streamsInFolder = true;
+    return run_program(FOLIO_CHECK_BINARY, dir, args, setup);
+}
+
+// An input that is the file the findings or the text go to would be read as
+// it grows, without end; it is refused and the next input checked. The
+// scratch files .stdout and .stderr are the program's standard output and
+// error.
+TEST(CheckStatus, NeverReadsTheFileItWritesTo) {
+    TempDir dir;
+    write_file(dir.path() / "a.txt", "   a\t\n");
+    const std::string finding = "a.txt:1:5: error: byte 0x09 is not printable ASCII [character]\n";
+    const std::string refused = "folio-check: .stdout: input file is output file\n";
+    const std::vector<StatusCase> cases = {
+        {{".stdout", "a.txt"}, 2, finding, refused},
+        {{"-q", "-o", "-", ".stdout"}, 2, "", refused},
+        {{"-o", "-", ".stderr"}, 2, "", "folio-check: .stderr: input file is output file\n"},
+        {{"--format=json", ".stdout"},
+         2,
+         "{\"file\":\".stdout\",\"findings\":[],\"lines\":0,\"pages\":0,\"margin\":-1,"
+         "\"errors\":0,\"warnings\":0,\"read_error\":\"input file is output file\"}\n",
+         refused},
+        // Nothing is written there: quiet, or the findings on the other stream.
+        {{"-q", ".stdout"}, 0, "", ""},
+        {{"-o", "-", "-q", ".stderr"}, 0, "", ""},
+    };
+    for (const StatusCase& c : cases) {
+        std::string trace;
+        for (const std::string& a : c.args) trace += a + " ";
+        SCOPED_TRACE(trace);
+        const Process p = run_check_on_named_streams(dir.path(), c.args);
+        EXPECT_EQ(p.status, c.status);
+        EXPECT_EQ(p.out, c.out);
+        EXPECT_EQ(p.err, c.err);
+    }
+}
+
+/// Runs `folio-check ARGS` through the shell in `dir`, its standard output
+/// and error gathered, after `redirect` has been applied.
+Process run_check_in_shell(const fs::path& dir, const std::string& args,
+                           const std::string& redirect) {
+    const std::string command = "cd '" + dir.string() + "' && '" FOLIO_CHECK_BINARY "' " + args +
+                                " > .stdout 2> .stderr " + redirect;
+    const int status = std::system(command.c_str());
+    Process p;
+    p.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    p.out = read_file(dir / ".stdout");
+    p.err = read_file(dir / ".stderr");
+    return p;
+}
+
+// Standard input is read once, and a closed one is not an empty file; a file
+// whose output cannot be opened still gets its JSON object; the output "-"
+// is named as the stream it is.
+TEST(CheckStatus, StandardStreamsNamedAndReadOnce) {
+    TempDir dir;
+    write_file(dir.path() / "a.txt", "   a\n");
+    const std::string stdinFinding =
+        "<stdin>:1:4: warning: byte 0x60 is written as an apostrophe (0x27) [translated]\n";
+    Process p = run_check(dir.path(), {"-", "a.txt", "-"}, "   `x\n");
+    EXPECT_EQ(p.status, 2);
+    EXPECT_EQ(p.out, stdinFinding);
+    EXPECT_EQ(p.err, "folio-check: -: standard input already read\n");
+
+    const std::string json =
+        "{\"file\":\"<stdin>\",\"findings\":[],\"lines\":0,\"pages\":0,"
+        "\"margin\":-1,\"errors\":0,\"warnings\":0,\"read_error\":";
+    const std::string clean =
+        "{\"file\":\"a.txt\",\"findings\":[],\"lines\":1,\"pages\":1,"
+        "\"margin\":3,\"errors\":0,\"warnings\":0,\"read_error\":null}\n";
+    const struct {
+        const char* args;
+        const char* redirect;
+        int status;
+        std::string out;
+        std::string err;
+    } rows[] = {
+        {"- a.txt", "<&-", 2, "", "folio-check: -: standard input is closed\n"},
+        {"--format=json a.txt -", "<&-", 2, clean + json + "\"standard input is closed\"}\n",
+         "folio-check: -: standard input is closed\n"},
+        {"--format=json -o nodir/out.txt a.txt", "", 2,
+         "{\"file\":\"a.txt\",\"findings\":[],\"lines\":0,\"pages\":0,\"margin\":-1,"
+         "\"errors\":0,\"warnings\":0,\"read_error\":\"No such file or directory\"}\n",
+         "folio-check: nodir/out.txt: No such file or directory\n"},
+        {"-o - a.txt", "> /dev/full", 2, "",
+         "folio-check: standard output: No space left on device\n"},
+        // Refused, standard input is not read, so the second "-" is refused alike.
+        {"- -", "< .stdout", 2, "",
+         "folio-check: <stdin>: input file is output file\n"
+         "folio-check: <stdin>: input file is output file\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.args) + " " + row.redirect);
+        p = run_check_in_shell(dir.path(), row.args, row.redirect);
+        EXPECT_EQ(p.status, row.status);
+        EXPECT_EQ(p.out, row.out);
+        EXPECT_EQ(p.err, row.err);
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "nodir"));
+}
+
+// Under a limit of address space that lets the loader start the program but
+// not take the memory of its start, it says so and fails. The limit is raised
+// step by step from one the loader cannot start under; a machine where no
+// step falls between the two skips the test.
+TEST(CheckStatus, RunningOutOfMemoryAtStartFails) {
+#ifdef FOLIO_UNDER_SANITIZER
+    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#endif
+    TempDir dir;
+    write_file(dir.path() / "a.txt", "   a\n");
+    for (int kib = 1000; kib <= 16000; kib += 100) {
+        const std::string command = "cd '" + dir.path().string() + "' && sh -c 'ulimit -v " +
+                                    std::to_string(kib) + "; exec \"$0\" -o out.txt a.txt' '" +
+                                    FOLIO_CHECK_BINARY "' > .stdout 2> .stderr < /dev/null";
+        const int status = std::system(command.c_str());
+        Process p;
+        p.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        p.out = read_file(dir.path() / ".stdout");
+        p.err = read_file(dir.path() / ".stderr");
+        if (p.status == 127) {
+            continue;  // the loader could not map the program
+        }
+        if (p.status == 0) {
+            GTEST_SKIP() << "checked under the smallest limit that starts it: " << kib << " KiB";
+        }
+        SCOPED_TRACE(std::to_string(kib) + " KiB");
+        EXPECT_EQ(p.status, 2);
+        EXPECT_EQ(p.out, "");
+        EXPECT_EQ(p.err, "folio-check: out of memory\n");
+        EXPECT_FALSE(fs::exists(dir.path() / "out.txt"));
+        return;
+    }
+    GTEST_SKIP() << "the program starts under no limit tried";
+}
+
 TEST(CheckStatus, HelpAndVersion) {
     TempDir dir;
     for (const char* help : {"-h", "--help"}) {
@@ -230,6 +375,35 @@ TEST(CheckStatus, LostStandardOutputFailsAndTakesNoFile) {
         EXPECT_EQ(p.status, 2);
         // The findings went nowhere: not into the output opened in its place.
         EXPECT_EQ(read_file(dir.path() / "out.txt"), "#@80#\n");
+    }
+}
+
+// With the text on standard output the findings go to standard error, and
+// losing them there fails as it does on standard output.
+TEST(CheckStatus, LostFindingsOnStandardErrorFail) {
+    TempDir dir;
+    write_file(dir.path() / "a.txt", "   a\n   `\n");
+    const struct {
+        const char* options;
+        const char* redirect;
+        int status;
+    } rows[] = {
+        {"-o -", "2> /dev/full", 2},
+        {"-o -", "2>&-", 2},
+        {"-q -o -", "2> /dev/full", 0},
+        {"", "2> /dev/full > /dev/null", 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.options) + " " + row.redirect);
+        fs::remove(dir.path() / "out.txt");
+        const std::string command = "cd '" + dir.path().string() +
+                                    "' && '" FOLIO_CHECK_BINARY "' " + row.options +
+                                    " a.txt > out.txt " + row.redirect;
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, row.status);
+        if (row.options[0] != '\0') {
+            EXPECT_EQ(read_file(dir.path() / "out.txt"), "a\n'\n");
+        }
     }
 }
 
@@ -319,6 +493,196 @@ TEST(CheckOutput, NeverOverwritesItsInput) {
     EXPECT_EQ(p.out, "");
     EXPECT_EQ(p.err, "folio-check: link.txt: the output would overwrite the input\n");
     EXPECT_EQ(read_file(dir.path() / "doc.txt"), doc);
+}
+
+// The file that standard output or standard error is open on would get the
+// text and the findings mixed: it is refused before anything is written,
+// whatever name reaches it. A device may be both.
+TEST(CheckOutput, IsNeverTheFileOfAStandardStream) {
+    TempDir dir;
+    write_file(dir.path() / "a.txt", "   a\t\n");
+    const std::string finding = "a.txt:1:5: error: byte 0x09 is not printable ASCII [character]\n";
+    const std::vector<StatusCase> cases = {
+        {{"-o", ".stdout", "a.txt"},
+         2,
+         "",
+         "folio-check: .stdout: the output is the standard output\n"},
+        {{"-o", "/dev/stdout", "a.txt"},
+         2,
+         "",
+         "folio-check: /dev/stdout: the output is the standard output\n"},
+        {{"-o", ".stderr", "a.txt"},
+         2,
+         "",
+         "folio-check: .stderr: the output is the standard error\n"},
+        {{"-o", "/dev/null", "a.txt"}, 1, finding, ""},
+    };
+    for (const StatusCase& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        const Process p = run_check_on_named_streams(dir.path(), c.args);
+        EXPECT_EQ(p.status, c.status);
+        EXPECT_EQ(p.out, c.out);
+        EXPECT_EQ(p.err, c.err);
+    }
+}
+
+/// The names in `dir`.
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A regular output takes the text only once the check has succeeded: a
+// check that fails leaves it as it was. It keeps its mode, and a link to it
+// stays a link, its target replaced. Nothing else is left in the folder.
+TEST(CheckOutput, ReplacesAFileOnlyAfterACheckThatSucceeded) {
+    TempDir dir;
+    write_file(dir.path() / "a.txt", "   a\n");
+    fs::create_directory(dir.path() / "folder");
+    fs::create_directory(dir.path() / "sub");
+    fs::create_symlink("/proc/self/mem", dir.path() / "mem.txt");
+    fs::create_symlink("sub/target.txt", dir.path() / "link.txt");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+        std::string kept;  ///< keep.txt, or sub/target.txt through link.txt
+    } rows[] = {
+        {{"-o", "keep.txt", "folder"}, 2, "folio-check: folder: Is a directory\n", "keep\n"},
+        {{"-o", "keep.txt", "mem.txt"}, 2, "folio-check: mem.txt: Input/output error\n", "keep\n"},
+        {{"-o", "keep.txt", "a.txt"}, 0, "", "a\n"},
+        {{"-o", "link.txt", "a.txt"}, 0, "", "a\n"},
+        {{"-o", "link.txt", "folder"}, 2, "folio-check: folder: Is a directory\n", "keep\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.args[1] + " " + row.args[2]);
+        const fs::path kept =
+            dir.path() / (row.args[1] == "link.txt" ? "sub/target.txt" : "keep.txt");
+        write_file(kept, "keep\n");
+        fs::permissions(kept,
+                        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        const Process p = run_check(dir.path(), row.args);
+        EXPECT_EQ(p.status, row.status);
+        EXPECT_EQ(p.err, row.err);
+        EXPECT_EQ(read_file(kept), row.kept);
+        EXPECT_EQ(fs::status(kept).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        EXPECT_TRUE(fs::is_symlink(dir.path() / "link.txt"));
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.txt", "folder", "keep.txt",
+                                                                  "link.txt", "mem.txt", "sub"}));
+    }
+}
+
+// A check ended by a signal half way leaves the output as it was and no new
+// file beside it, and ends by that signal. The input is a pipe that the test
+// holds open, so the check is provably half way when the signal comes: it
+// has read the first lines and waits for more.
+TEST(CheckOutput, ASignalHalfWayLeavesTheOutputAsItWas) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        SCOPED_TRACE(strsignal(signal));
+        TempDir dir;
+        write_file(dir.path() / "keep.txt", "keep\n");
+        const fs::path pipe = dir.path() / "in.txt";
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(dir.path().c_str()) != 0) _exit(127);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl(FOLIO_CHECK_BINARY, FOLIO_CHECK_BINARY, "-o", "keep.txt", "in.txt",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // A check that ended early must fail the test, not end it.
+        const auto wasPipe = std::signal(SIGPIPE, SIG_IGN);
+        const int writer = open(pipe.c_str(), O_WRONLY);
+        ASSERT_GE(writer, 0);
+        const std::string lines = repeat("   a line\n", 100000);
+        EXPECT_EQ(write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+        // The new file stands beside the output while the check waits.
+        bool halfWay = false;
+        for (int tries = 0; tries < 500 && !halfWay; ++tries) {
+            halfWay = names_in(dir.path()).size() == 3;
+            if (!halfWay) usleep(10000);
+        }
+        EXPECT_TRUE(halfWay);
+        kill(pid, signal);
+        int wstatus = 0;
+        waitpid(pid, &wstatus, 0);
+        close(writer);
+        std::signal(SIGPIPE, wasPipe);
+        EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == signal) << wstatus;
+        EXPECT_EQ(read_file(dir.path() / "keep.txt"), "keep\n");
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"in.txt", "keep.txt"}));
+    }
+}
+
+// An output whose lock another run holds is refused and left as it is.
+TEST(CheckOutput, RefusesAnOutputAnotherRunHolds) {
+    TempDir dir;
+    write_file(dir.path() / "a.txt", "   a\n");
+    write_file(dir.path() / "out.txt", "another run's\n");
+    const int held = open((dir.path() / "out.txt").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    Process p = run_check(dir.path(), {"-o", "out.txt", "a.txt"});
+    EXPECT_EQ(p.status, 2);
+    EXPECT_EQ(p.err, "folio-check: out.txt: in use by another run\n");
+    EXPECT_EQ(read_file(dir.path() / "out.txt"), "another run's\n");
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.txt", "out.txt"}));
+    close(held);
+    p = run_check(dir.path(), {"-o", "out.txt", "a.txt"});
+    EXPECT_EQ(p.status, 0);
+    EXPECT_EQ(read_file(dir.path() / "out.txt"), "a\n");
+
+    // A device is never locked, since it may be every run's output.
+    const int device = open("/dev/null", O_RDONLY);
+    ASSERT_EQ(flock(device, LOCK_EX), 0);
+    p = run_check(dir.path(), {"-o", "/dev/null", "a.txt"});
+    close(device);
+    EXPECT_EQ(p.status, 0);
+    EXPECT_EQ(p.err, "");
+}
+
+// Two checks started at once write one output: each either writes its whole
+// text or is refused, so the output is always one of the two texts.
+TEST(CheckOutput, TwoRunsAtOnceNeverMixTheirOutput) {
+    TempDir dir;
+    // One page of many lines: an error each, and the text as it stands.
+    const std::string v1 = repeat("first draft\n", 200000);
+    const std::string v2 = repeat("second draft\n", 200000);
+    write_file(dir.path() / "v1.txt", v1);
+    write_file(dir.path() / "v2.txt", v2);
+    fs::create_directory(dir.path() / "one");
+    fs::create_directory(dir.path() / "two");
+    const std::string inUse = "folio-check: ../out.txt: in use by another run\n";
+    int refusals = 0;
+    for (int round = 0; round < 20; ++round) {
+        Process runs[2];
+        std::thread second([&] {
+            runs[1] = run_check(dir.path() / "two", {"-o", "../out.txt", "../v2.txt"});
+        });
+        runs[0] = run_check(dir.path() / "one", {"-o", "../out.txt", "../v1.txt"});
+        second.join();
+        const std::string output = read_file(dir.path() / "out.txt");
+        for (const Process& p : runs) {
+            const bool told = (p.status == 1 && p.err.empty()) || (p.status == 2 && p.err == inUse);
+            EXPECT_TRUE(told) << p.status << ":\n" << p.err;
+            refusals += p.status == 2;
+        }
+        ASSERT_TRUE(output == v1 || output == v2) << "a mixture in round " << round;
+        if (runs[0].status == 2) {
+            EXPECT_TRUE(output == v2);
+        }
+        if (runs[1].status == 2) {
+            EXPECT_TRUE(output == v1);
+        }
+    }
+    RecordProperty("refusals", refusals);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,12 +1,16 @@
 // The files of a call end to end: no run empties a file that the call must
 // keep, however the names and links fall, and no file takes the place of a
 // closed standard descriptor.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "support.h"
@@ -201,6 +205,95 @@ TEST(CallFiles, AnOutputLinkedToItsInputWhileItIsOpenedIsRefused) {
     if (kept && refusals == 0) {
         GTEST_SKIP() << "in " << runs << " runs the link never stood when a run opened its output";
     }
+}
+
+// The file of standard output or standard error as the output would get the
+// conversion and the summary over each other. A device may be both.
+TEST(CallFiles, RefusesTheFileOfAStandardStream) {
+    const std::string keep = "       keep\n";
+    const struct {
+        const char* redirect;
+        int status;
+        std::string output;  ///< a-o.txt after the call
+    } rows[] = {
+        {"> a-o.txt", 1, refused("a-o.txt")},
+        {">> a-o.txt", 1, keep + refused("a-o.txt")},
+        {"2>> a-o.txt > /dev/null", 1, keep},
+        {"> /dev/null 2>&1", 0, "a\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.redirect);
+        TempDir dir;
+        write_file(dir.path() / "a.txt", "a\n");
+        write_file(dir.path() / "a-o.txt", keep);
+        const std::string command =
+            "cd '" + dir.path().string() + "' && '" FOLIO_BINARY "' a.txt " + row.redirect;
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, row.status);
+        EXPECT_EQ(read_file(dir.path() / "a-o.txt"), row.output);
+    }
+}
+
+// As `xargs -P 2 -n 1 folio draft.v1.txt draft.v2.txt`: two runs started at
+// once write one output. Each either writes its whole conversion or is
+// refused, so the output is always one of the two, never a mixture.
+TEST(CallFiles, TwoRunsAtOnceNeverMixTheirOutput) {
+    TempDir dir;
+    const std::string v1 = repeat("first draft\n", 200000);
+    const std::string v2 = repeat("second draft\n", 200000);
+    write_file(dir.path() / "draft.v1.txt", v1);
+    write_file(dir.path() / "draft.v2.txt", v2);
+    const Process alone = run_folio(dir.path(), {"draft.v1.txt"});
+    ASSERT_EQ(alone.status, 0);
+    int refusals = 0;
+    for (int round = 0; round < 20; ++round) {
+        Process runs[2];
+        std::thread second([&] { runs[1] = run_folio(dir.path(), {"draft.v2.txt"}); });
+        runs[0] = run_folio(dir.path(), {"draft.v1.txt"});
+        second.join();
+        const std::string output = read_file(dir.path() / "draft-o.txt");
+        for (const Process& p : runs) {
+            const bool told = p.status == 0 || (p.status == 1 && p.out == refused("draft-o.txt"));
+            EXPECT_TRUE(told) << p.status << ":\n" << p.out;
+            refusals += p.status == 1;
+        }
+        ASSERT_TRUE(output == v1 || output == v2) << "a mixture in round " << round;
+        if (runs[0].status == 1) {
+            EXPECT_TRUE(output == v2);
+        }
+        if (runs[1].status == 1) {
+            EXPECT_TRUE(output == v1);
+        }
+        EXPECT_TRUE(runs[0].status == 0 || runs[1].status == 0);
+    }
+    RecordProperty("refusals", refusals);
+}
+
+// An output whose lock another run holds is refused and left as it is; a
+// device is never locked, since it may be every run's output.
+TEST(CallFiles, RefusesAnOutputAnotherRunHolds) {
+    TempDir dir;
+    write_file(dir.path() / "a.txt", "a\n");
+    write_file(dir.path() / "a-o.txt", "another run's\n");
+    const int held = open((dir.path() / "a-o.txt").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    Process p = run_folio(dir.path(), {"a.txt"});
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.out, refused("a-o.txt"));
+    EXPECT_EQ(read_file(dir.path() / "a-o.txt"), "another run's\n");
+    close(held);
+    p = run_folio(dir.path(), {"a.txt"});
+    EXPECT_EQ(p.status, 0);
+    EXPECT_EQ(read_file(dir.path() / "a-o.txt"), "a\n");
+
+    write_file(dir.path() / "b.txt", "b\n");
+    fs::create_symlink("/dev/null", dir.path() / "b-o.txt");
+    const int device = open("/dev/null", O_RDONLY);
+    ASSERT_EQ(flock(device, LOCK_EX), 0);
+    p = run_folio(dir.path(), {"b.txt"});
+    close(device);
+    EXPECT_EQ(p.status, 0);
+    EXPECT_EQ(p.out, one_line_summary("b.txt", "b-o.txt"));
 }
 
 // A file opened in place of a closed standard output would receive what

@@ -1,9 +1,12 @@
 // The program end to end: its command line, the files it leaves, and how it
 // ends.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "folio/folio.h"
 #include "support.h"
@@ -187,6 +190,38 @@ TEST(Run, FailsWhenStandardOutputCannotBeWritten) {
     EXPECT_EQ(read_file(dir.path() / "a-o.txt"), "a\n");
 }
 
+// Under a limit of address space that lets the loader start the program but
+// not the converter take its buffers, the start fails as a fatal error. The
+// limit is raised step by step from one the loader cannot start under; a
+// machine where no step falls between the two skips the test.
+TEST(Run, RunningOutOfMemoryAtStartIsFatal) {
+#ifdef FOLIO_UNDER_SANITIZER
+    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#endif
+    TempDir dir;
+    write_file(dir.path() / "a.txt", "a\n");
+    for (int kib = 1000; kib <= 16000; kib += 100) {
+        const std::string command = "cd '" + dir.path().string() + "' && sh -c 'ulimit -v " +
+                                    std::to_string(kib) +
+                                    "; exec \"$0\" a.txt' '" FOLIO_BINARY "' > out 2> err";
+        const int status = std::system(command.c_str());
+        const int exited = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (exited == 127) {
+            continue;  // the loader could not map the program
+        }
+        if (exited == 0) {
+            GTEST_SKIP() << "converted under the smallest limit that starts it: " << kib << " KiB";
+        }
+        SCOPED_TRACE(std::to_string(kib) + " KiB");
+        EXPECT_EQ(exited, 1);
+        EXPECT_EQ(read_file(dir.path() / "out"), "quill: Out of memory\n" + kAbnormal);
+        EXPECT_EQ(read_file(dir.path() / "err"), "");
+        EXPECT_FALSE(fs::exists(dir.path() / "a-o.txt"));
+        return;
+    }
+    GTEST_SKIP() << "the program starts under no limit tried";
+}
+
 // The 50th CR of a raw line is fatal the moment it is read; the lines before
 // it stay in the output.
 TEST(Run, EndsAtTheFiftiethCarriageReturn) {
@@ -254,6 +289,36 @@ TEST(Converter, ReportsAWriteFailureThatAnAnnotationMet) {
     EXPECT_EQ(r.error, RunResult::kWriteFailed);
     EXPECT_EQ(r.errorLine, static_cast<int64_t>(shortLines) + 1);
     EXPECT_EQ(r.output, "");
+}
+
+// A write that takes nothing, as a FUSE file system may answer, would be
+// tried again for ever: it is a failed write, reported on the line written.
+TEST(Converter, TakesAWriteThatTakesNothingForAFailure) {
+    class TakesNothing : public FdSink {
+      public:
+        TakesNothing() : FdSink(-1) {}
+        int calls = 0;
+
+      protected:
+        ssize_t write_some(const unsigned char*, size_t) override {
+            ++calls;
+            return 0;
+        }
+    };
+    TakesNothing sink;
+    EXPECT_FALSE(sink.write(reinterpret_cast<const unsigned char*>("a\n"), 2));
+    EXPECT_EQ(sink.error(), EIO);
+    EXPECT_EQ(sink.calls, 1);
+
+    TakesNothing runSink;
+    Converter converter;
+    MemorySource source("       a\n       b\n");
+    ConvertOptions options;
+    options.inputName = "in.txt";
+    const RunResult r = converter.convert(source, runSink, options);
+    EXPECT_EQ(r.error, RunResult::kWriteFailed);
+    EXPECT_EQ(r.errorLine, 2);
+    EXPECT_EQ(runSink.calls, 1);
 }
 
 // A 50th CR ends the run with an error the caller reports; the lines before

@@ -146,10 +146,23 @@ Process run_program(const char* program, const fs::path& dir, const std::vector<
     }
     argv.push_back(nullptr);
 
+    if (setup.streamsInFolder) {
+        write_file(dir / ".stdin", setup.input);
+    }
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) {
+            _exit(127);
+        }
+        if (setup.streamsInFolder) {
+            const int mode = O_WRONLY | O_CREAT | O_TRUNC;
+            if (dup2(open(".stdin", O_RDONLY), STDIN_FILENO) < 0 ||
+                dup2(open(".stdout", mode, 0644), STDOUT_FILENO) < 0 ||
+                dup2(open(".stderr", mode, 0644), STDERR_FILENO) < 0) {
+                _exit(127);
+            }
+            execv(program, argv.data());
             _exit(127);
         }
         int out = fileno(outFile);
@@ -170,6 +183,13 @@ Process run_program(const char* program, const fs::path& dir, const std::vector<
     p.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     p.out = read_all(outFile);
     p.err = read_all(errFile);
+    if (setup.streamsInFolder) {
+        p.out = read_file(dir / ".stdout");
+        p.err = read_file(dir / ".stderr");
+        for (const char* stream : {".stdin", ".stdout", ".stderr"}) {
+            fs::remove(dir / stream);
+        }
+    }
     for (std::FILE* f : {inFile, outFile, errFile}) {
         std::fclose(f);
     }

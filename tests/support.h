@@ -92,6 +92,9 @@ struct RunSetup {
     std::string input;                 ///< its standard input, read from a file
     const char* stdoutFile = nullptr;  ///< a file for its standard output, else captured
     std::vector<int> closed;           ///< descriptors closed in it from its start
+    /// Its standard streams are the files .stdin, .stdout and .stderr of its
+    /// folder, so that it may be given them by name; they are removed after.
+    bool streamsInFolder = false;
 };
 
 /// Runs `program` with `args` in folder `dir`.

@@ -6,9 +6,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "check/options.h"
+#include "check/output_file.h"
 #include "check/report.h"
 #include "convert/converter.h"
 #include "files/files.h"
@@ -30,79 +33,111 @@ void say(const char* name, const char* reason) {
     std::fprintf(stderr, "%s: %s: %s\n", kProgram, name, reason);
 }
 
-/// Opens the output of -o, which must not be the input itself (through a
-/// link): it is emptied only once that is known. -1 after saying why not.
-int open_output(const char* name, int input) {
-    if (std::strcmp(name, "-") == 0) {
-        return STDOUT_FILENO;
-    }
-    struct stat out {};
-    const int fd = open_unemptied(name, out);
-    if (fd < 0) {
-        say(name, std::strerror(errno));
-        return -1;
-    }
-    struct stat in {};
-    if (fstat(input, &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
-        say(name, "the output would overwrite the input");
-        close(fd);
-        return -1;
-    }
-    if (!empty_opened(fd, out)) {
-        say(name, std::strerror(errno));
-        close(fd);
-        return -1;
-    }
-    return fd;
+/// What the checks of one call share.
+struct Call {
+    const CheckCommandLine& cl;
+    std::FILE* reportTo;  ///< where the findings go
+    bool stdinClosed;     ///< standard input was closed when the program began
+    bool stdinRead;       ///< a check has read standard input
+};
+
+/// The name of the output of -o in messages.
+const char* output_label(const char* output) {
+    return std::strcmp(output, "-") == 0 ? "standard output" : output;
 }
 
-/// Checks one input, and writes its converted text if the command line
-/// asks for it.
-Status check_file(Converter& converter, const char* arg, const CheckCommandLine& cl,
-                  std::FILE* reportTo) {
-    const bool fromStdin = std::strcmp(arg, "-") == 0;
-    const char* const name = fromStdin ? kStdinName : arg;
-    CheckedFile checked;
+/// Whether the input on `input` is the file that the run writes its findings
+/// or its text to: reading it would read what the run writes, without end.
+bool reads_its_own_stream(int input, const CheckCommandLine& cl, std::FILE* reportTo) {
+    struct stat in {};
+    if (fstat(input, &in) != 0) {
+        return false;
+    }
+    const bool textToStdout = cl.output != nullptr && std::strcmp(cl.output, "-") == 0;
+    return (!cl.quiet && is_regular_file_on(fileno(reportTo), in)) ||
+           (textToStdout && is_regular_file_on(STDOUT_FILENO, in));
+}
+
+/// Opens the input `arg` ("-" for standard input, which is read once); -1,
+/// with the reason in `why`, if it cannot be read.
+int open_input(const char* arg, bool fromStdin, Call& call, const char*& why) {
+    if (fromStdin && (call.stdinClosed || call.stdinRead)) {
+        why = call.stdinClosed ? "standard input is closed" : "standard input already read";
+        return -1;
+    }
     const int input = fromStdin ? STDIN_FILENO : open(arg, O_RDONLY | O_CLOEXEC);
     if (input < 0) {
-        checked.readError = std::strerror(errno);
-        say(name, checked.readError);
-        FileReport(reportTo, cl.format, cl.quiet, name).finish(checked);
-        return kFailed;
+        why = std::strerror(errno);
+        return -1;
     }
-    const int output = cl.output != nullptr ? open_output(cl.output, input) : -1;
-    if (cl.output != nullptr && output < 0) {
+    if (reads_its_own_stream(input, call.cl, call.reportTo)) {
+        why = "input file is output file";
         if (!fromStdin) close(input);
-        return kFailed;  // nothing was checked, so there is no report
+        return -1;
     }
-    FileReport report(reportTo, cl.format, cl.quiet, name);
+    call.stdinRead = call.stdinRead || fromStdin;
+    return input;
+}
 
+/// Converts the opened input, into `output` unless it is -1, telling
+/// `report` each finding, and says what failed.
+Status convert_opened(Converter& converter, int input, int output, const char* name,
+                      const CheckCommandLine& cl, FileReport& report, CheckedFile& checked) {
     FdSource source(input);
     FdSink writer(output);
     DiscardSink discard;
     ConvertOptions options;
-    options.notes = cl.output != nullptr && !cl.noMarks;
+    options.notes = output >= 0 && !cl.noMarks;
     options.inputName = name;
     options.observer = &report;
     checked.run = converter.convert(
-        source,
-        cl.output != nullptr ? static_cast<ByteSink&>(writer) : static_cast<ByteSink&>(discard),
+        source, output >= 0 ? static_cast<ByteSink&>(writer) : static_cast<ByteSink&>(discard),
         options);
-    if (!fromStdin) close(input);
-
-    Status status = kClean;
     if (checked.run.error == RunResult::kReadFailed) {
         checked.readError = std::strerror(source.error());
         say(name, checked.readError);
-        status = kFailed;
+        return kFailed;
     }
     if (checked.run.error == RunResult::kWriteFailed) {
-        say(cl.output, std::strerror(writer.error()));
-        status = kFailed;
+        say(output_label(cl.output), std::strerror(writer.error()));
+        return kFailed;
     }
-    // Closing may be where the last bytes fail to reach the disk.
-    if (output >= 0 && output != STDOUT_FILENO && close(output) != 0 &&
-        checked.run.error != RunResult::kWriteFailed) {
+    return kClean;
+}
+
+/// Checks one input, and writes its converted text if the command line
+/// asks for it.
+Status check_file(Converter& converter, const char* arg, Call& call) {
+    const CheckCommandLine& cl = call.cl;
+    const bool fromStdin = std::strcmp(arg, "-") == 0;
+    const char* const name = fromStdin ? kStdinName : arg;
+    CheckedFile checked;
+    // Messages about standard input itself name it as the command line does.
+    const bool stdinGone = fromStdin && (call.stdinClosed || call.stdinRead);
+    const int input = open_input(arg, fromStdin, call, checked.readError);
+    // A file that is not read still gets its report, with the reason.
+    if (input < 0) {
+        say(stdinGone ? "-" : name, checked.readError);
+        FileReport(call.reportTo, cl.format, cl.quiet, name).finish(checked);
+        return kFailed;
+    }
+    OutputFile output;
+    const int outputFd =
+        cl.output != nullptr ? output.open(cl.output, input, checked.readError) : -1;
+    if (cl.output != nullptr && outputFd < 0) {
+        say(cl.output, checked.readError);
+        FileReport(call.reportTo, cl.format, cl.quiet, name).finish(checked);
+        if (!fromStdin) close(input);
+        return kFailed;
+    }
+    FileReport report(call.reportTo, cl.format, cl.quiet, name);
+    Status status = convert_opened(converter, input, outputFd, name, cl, report, checked);
+    if (!fromStdin) close(input);
+    // The text takes the place of the output only after a check that did
+    // not fail; otherwise the output stays as it was.
+    if (status == kFailed) {
+        output.discard();
+    } else if (!output.commit()) {
         say(cl.output, std::strerror(errno));
         status = kFailed;
     }
@@ -113,7 +148,13 @@ Status check_file(Converter& converter, const char* arg, const CheckCommandLine&
     return status;
 }
 
-int run(int argc, char** argv) {
+[[noreturn]] void out_of_memory() {
+    remove_unfinished_output();
+    std::fprintf(stderr, "%s: out of memory\n", kProgram);
+    std::exit(kFailed);
+}
+
+int run(int argc, char** argv, bool stdinClosed) {
     CheckCommandLine cl;
     std::string error;
     if (!parse_check_command_line(argc, argv, cl, error)) {
@@ -140,10 +181,16 @@ int run(int argc, char** argv) {
         std::setvbuf(stderr, errorBuffer, _IOFBF, sizeof errorBuffer);
     }
     Converter converter;
+    Call call{cl, reportTo, stdinClosed, false};
     int status = kClean;
     for (const char* file : cl.files) {
-        const Status s = check_file(converter, file, cl, reportTo);
+        const Status s = check_file(converter, file, call);
         status = s > status ? s : status;
+    }
+    // Findings lost on standard error are lost as on standard output; there
+    // is nowhere left to say so.
+    if (textToStdout && (std::fflush(stderr) != 0 || std::ferror(stderr))) {
+        status = kFailed;
     }
     return status;
 }
@@ -153,8 +200,11 @@ int run(int argc, char** argv) {
 int check_command(int argc, char** argv) {
     // A closed standard descriptor would be taken by the first file opened,
     // and the findings written into it.
-    guard_standard_descriptors();
-    int status = run(argc, argv);
+    const unsigned closed = guard_standard_descriptors();
+    // Where memory runs out, even an exception may find none, so the handler
+    // ends the process itself.
+    std::set_new_handler(out_of_memory);
+    int status = run(argc, argv, (closed & 1u) != 0);
     // The findings are the program's result: if they could not be written,
     // it did not succeed.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

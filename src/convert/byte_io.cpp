@@ -25,16 +25,20 @@ ByteSource::Got FdSource::read(unsigned char* to, size_t wanted) {
 
 bool FdSink::write(const unsigned char* bytes, size_t size) {
     while (size > 0) {
-        const ssize_t n = ::write(fd_, bytes, size);
+        const ssize_t n = write_some(bytes, size);
         if (n > 0) {
             bytes += n;
             size -= static_cast<size_t>(n);
-        } else if (n < 0 && errno != EINTR) {
-            error_ = errno;
+        } else if (n == 0 || errno != EINTR) {
+            error_ = n == 0 ? EIO : errno;
             return false;
         }
     }
     return true;
+}
+
+ssize_t FdSink::write_some(const unsigned char* bytes, size_t size) {
+    return ::write(fd_, bytes, size);
 }
 
 ByteSource::Got StreamSource::read(unsigned char* to, size_t wanted) {

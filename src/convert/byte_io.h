@@ -2,6 +2,8 @@
 // caller gives both, so a run reads a descriptor, a stream or memory alike.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -45,13 +47,19 @@ class FdSource : public ByteSource {
     int error_ = 0;
 };
 
-/// A file descriptor, written until every byte is taken.
+/// A file descriptor, written until every byte is taken. A write that takes
+/// nothing, as some file systems answer, fails with EIO rather than being
+/// tried again for ever.
 class FdSink : public ByteSink {
   public:
     explicit FdSink(int fd) : fd_(fd) {}
     bool write(const unsigned char* bytes, size_t size) override;
     /// Why a write failed (an errno value), or 0.
     int error() const { return error_; }
+
+  protected:
+    /// One write(2) to the descriptor; a test puts a fake in its place.
+    virtual ssize_t write_some(const unsigned char* bytes, size_t size);
 
   private:
     int fd_;

@@ -1,6 +1,7 @@
 #include "files/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,13 +11,18 @@
 
 namespace folio {
 
-void guard_standard_descriptors() {
+unsigned guard_standard_descriptors() {
+    unsigned closed = 0;
     // Descriptors below fd are open, so /dev/null is opened as fd itself.
     for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF && open("/dev/null", O_RDONLY) != fd) {
-            std::_Exit(1);
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            if (open("/dev/null", O_RDONLY) != fd) {
+                std::_Exit(1);
+            }
+            closed |= 1u << fd;
         }
     }
+    return closed;
 }
 
 int open_unemptied(const char* name, struct stat& file) {
@@ -32,6 +38,24 @@ int open_unemptied(const char* name, struct stat& file) {
 
 bool empty_opened(int fd, const struct stat& file) {
     return !S_ISREG(file.st_mode) || file.st_size == 0 || ftruncate(fd, 0) == 0;
+}
+
+bool lock_opened(int fd, const struct stat& file) {
+    if (!S_ISREG(file.st_mode)) {
+        return true;
+    }
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EINTR) {
+            return errno != EWOULDBLOCK;
+        }
+    }
+    return true;
+}
+
+bool is_regular_file_on(int fd, const struct stat& file) {
+    struct stat st;
+    return S_ISREG(file.st_mode) && fstat(fd, &st) == 0 && st.st_dev == file.st_dev &&
+           st.st_ino == file.st_ino;
 }
 
 CallFiles::CallFiles(const char* const* names, int count) : count_(count > 0 ? count : 0) {
@@ -102,8 +126,10 @@ CallFiles::Opened CallFiles::open_run(int index, const char* inputName, const ch
     const Input* named = inCall ? &slot_of(inputs_, output) : nullptr;
     Output* written = inCall ? &slot_of(outputs_, output) : nullptr;
     const bool keep = output == input || (named != nullptr && named->used && named->last > index) ||
-                      (written != nullptr && written->used && !(written->from == input));
-    if (keep || !empty_opened(run.output, out)) {
+                      (written != nullptr && written->used && !(written->from == input)) ||
+                      is_regular_file_on(STDOUT_FILENO, out) ||
+                      is_regular_file_on(STDERR_FILENO, out);
+    if (keep || !lock_opened(run.output, out) || !empty_opened(run.output, out)) {
         return failed(run, Failure::kOutput);
     }
     if (written != nullptr) {

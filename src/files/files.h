@@ -15,8 +15,9 @@ namespace folio {
 /// Opens /dev/null read-only onto each of descriptors 0, 1 and 2 that is
 /// closed, so that no file the program opens takes their place; a write to a
 /// lost standard output still fails and is reported. Ends the process with
-/// status 1 if /dev/null cannot be opened in place of a closed one.
-void guard_standard_descriptors();
+/// status 1 if /dev/null cannot be opened in place of a closed one. Returns
+/// the descriptors that were closed, bit 1 << fd for each.
+unsigned guard_standard_descriptors();
 
 /// Opens `name` for writing without emptying it, since it may turn out to be
 /// a file to keep, and takes its identity into `file`; -1, with errno set, if
@@ -28,6 +29,19 @@ int open_unemptied(const char* name, struct stat& file);
 /// truncating a new file costs the file system work. False, with errno set,
 /// if that fails.
 bool empty_opened(int fd, const struct stat& file);
+
+/// Takes an exclusive lock on an output that open_unemptied opened, held
+/// until the descriptor is closed, so that two runs never write one file at
+/// once. Only a regular file is locked, since a device such as /dev/null may
+/// be every run's output; where the file system cannot lock, the run goes on
+/// without. False if another run holds the lock.
+bool lock_opened(int fd, const struct stat& file);
+
+/// Whether descriptor `fd` is open on `file` and `file` is a regular file:
+/// an output that is the file standard output or standard error already
+/// writes to would be overwritten by them, or overwrite what they wrote. A
+/// device such as /dev/null may be both.
+bool is_regular_file_on(int fd, const struct stat& file);
 
 /// The identities of one call's inputs, taken once before the first run, and
 /// of the outputs the call has written so far.
@@ -48,9 +62,11 @@ class CallFiles {
     };
 
     /// Opens the input of run `index` (the call's name at `index`) and its
-    /// output, and empties the output, unless it is the input itself, a file
-    /// named as an input later in the call, or a file the call has written
-    /// from another input. A folder is not an input. On failure nothing is
+    /// output, and empties the output, unless it is the input itself, the
+    /// file of standard output or standard error, a file named as an input
+    /// later in the call, or a file the call has written from another input.
+    /// A folder is not an input. The output is locked before it is emptied,
+    /// and refused if another run holds its lock. On failure nothing is
     /// left open and the output is unchanged. Allocates nothing.
     Opened open_run(int index, const char* inputName, const char* outputName);
 

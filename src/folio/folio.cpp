@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "convert/summary.h"
@@ -192,6 +193,11 @@ void run_files(int argc, const char* const* argv) {
 
 int convert_command(int argc, const char* const* argv) {
     guard_standard_descriptors();
+    // Memory is taken before the first run (the converter's buffers, the
+    // call's identities) and for each name, never while a file is converted.
+    // Where it runs out, even an exception may find none, so the handler
+    // ends the process itself.
+    std::set_new_handler([] { quill_error_exit("Out of memory"); });
     run_files(argc, argv);
     // The summaries are the program's result: if they could not be written,
     // the run did not succeed.
