@@ -9,7 +9,9 @@
 #include <cstring>
 
 #include "check/options.h"
+#include "check/printer.h"
 #include "check/report.h"
+#include "check/shown_name.h"
 #include "convert/converter.h"
 #include "files/files.h"
 
@@ -26,8 +28,12 @@ constexpr char kStdinName[] = "<stdin>";
 
 enum Status { kClean = 0, kErrors = 1, kFailed = 2 };
 
+/// Says on standard error what went wrong with `name`. Standard output is
+/// flushed first, so that a log that merges both reads in the order of the
+/// files.
 void say(const char* name, const char* reason) {
-    std::fprintf(stderr, "%s: %s: %s\n", kProgram, name, reason);
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s: %s\n", kProgram, shown_name(name).c_str(), reason);
 }
 
 /// Opens the output of -o, which must not be the input itself (through a
@@ -59,7 +65,7 @@ int open_output(const char* name, int input) {
 /// Checks one input, and writes its converted text if the command line
 /// asks for it.
 Status check_file(Converter& converter, const char* arg, const CheckCommandLine& cl,
-                  std::FILE* reportTo) {
+                  Printer& printer, CallFigures& call) {
     const bool fromStdin = std::strcmp(arg, "-") == 0;
     const char* const name = fromStdin ? kStdinName : arg;
     CheckedFile checked;
@@ -67,7 +73,7 @@ Status check_file(Converter& converter, const char* arg, const CheckCommandLine&
     if (input < 0) {
         checked.readError = std::strerror(errno);
         say(name, checked.readError);
-        FileReport(reportTo, cl.format, cl.quiet, name).finish(checked);
+        FileReport(printer, cl.ignored, name).finish(checked);
         return kFailed;
     }
     const int output = cl.output != nullptr ? open_output(cl.output, input) : -1;
@@ -75,7 +81,7 @@ Status check_file(Converter& converter, const char* arg, const CheckCommandLine&
         if (!fromStdin) close(input);
         return kFailed;  // nothing was checked, so there is no report
     }
-    FileReport report(reportTo, cl.format, cl.quiet, name);
+    FileReport report(printer, cl.ignored, name);
 
     FdSource source(input);
     FdSink writer(output);
@@ -107,6 +113,10 @@ Status check_file(Converter& converter, const char* arg, const CheckCommandLine&
         status = kFailed;
     }
     report.finish(checked);
+    ++call.files;
+    call.filesWithErrors += report.errors() > 0 ? 1 : 0;
+    call.errors += report.errors();
+    call.warnings += report.warnings();
     if (status == kClean && report.errors() > 0) {
         status = kErrors;
     }
@@ -131,6 +141,16 @@ int run(int argc, char** argv) {
         std::printf("%s (folio) %s\n", kProgram, FOLIO_VERSION);
         return kClean;
     }
+    if (cl.files.empty()) {
+        // A terminal on standard input is a user who forgot the files (an
+        // empty list from a shell's expansion): waiting for typed text would
+        // pass silently once ended.
+        if (isatty(STDIN_FILENO)) {
+            std::fprintf(stderr, "%s: no input files (give - to read standard input)\n", kProgram);
+            return kFailed;
+        }
+        cl.files.push_back("-");
+    }
     // With the converted text on standard output, the findings go to
     // standard error, gathered as they would be on standard output.
     const bool textToStdout = cl.output != nullptr && std::strcmp(cl.output, "-") == 0;
@@ -139,11 +159,19 @@ int run(int argc, char** argv) {
     if (textToStdout) {
         std::setvbuf(stderr, errorBuffer, _IOFBF, sizeof errorBuffer);
     }
+    const MakePrinter make = cl.quiet ? make_quiet_printer : cl.makePrinter;
+    const std::unique_ptr<Printer> printer = make({reportTo, stderr});
     Converter converter;
+    CallFigures call;
     int status = kClean;
     for (const char* file : cl.files) {
-        const Status s = check_file(converter, file, cl, reportTo);
+        const Status s = check_file(converter, file, cl, *printer, call);
         status = s > status ? s : status;
+    }
+    call.failed = status == kFailed;
+    printer->call_ends(call);
+    if (cl.maxWarnings >= 0 && call.warnings > cl.maxWarnings && status == kClean) {
+        status = kErrors;
     }
     return status;
 }

@@ -28,6 +28,15 @@ class JsonWriter {
     void string(std::string_view bytes);
     void number(int64_t n);
     void null();
+    void boolean(bool b);
+    /// A value already written as JSON text.
+    void value_text(std::string_view json);
+    /// Makes the next value a new one, with no comma before it: the next
+    /// line of JSON Lines.
+    void restart() {
+        first_ = true;
+        afterKey_ = false;
+    }
 
   private:
     void open(char bracket);
