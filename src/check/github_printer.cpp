@@ -1,7 +1,6 @@
 // The GitHub Actions report: one workflow command a finding, which a run
 // shows on the line it names,
 //   ::error file=F,line=L,col=C,title=folio-check KIND::MESSAGE
-#include <string>
 #include <string_view>
 
 #include "check/printer.h"
@@ -12,44 +11,57 @@ namespace {
 
 long long whole(int64_t n) { return static_cast<long long>(n); }
 
-/// Escapes what would end the command, its message or, where `property`, a
-/// property value, as GitHub reads them back.
-std::string github_escaped(std::string_view text, bool property) {
-    std::string escaped;
-    escaped.reserve(text.size());
+/// The escape of `c` that GitHub reads back, or null if it stands as it
+/// is: % and the line ends everywhere, and in a property value also what
+/// would end the value or the properties.
+const char* github_escape(char c, bool property) {
+    switch (c) {
+        case '%':
+            return "%25";
+        case '\r':
+            return "%0D";
+        case '\n':
+            return "%0A";
+        case ':':
+            return property ? "%3A" : nullptr;
+        case ',':
+            return property ? "%2C" : nullptr;
+        default:
+            return nullptr;
+    }
+}
+
+/// Writes `text` escaped, a message's or, where `property`, a property
+/// value's.
+void put_escaped(std::FILE* to, std::string_view text, bool property) {
     for (const char c : text) {
-        if (c == '%') {
-            escaped += "%25";
-        } else if (c == '\r') {
-            escaped += "%0D";
-        } else if (c == '\n') {
-            escaped += "%0A";
-        } else if (property && c == ':') {
-            escaped += "%3A";
-        } else if (property && c == ',') {
-            escaped += "%2C";
+        const char* const escape = github_escape(c, property);
+        if (escape != nullptr) {
+            std::fputs(escape, to);
         } else {
-            escaped += c;
+            std::fputc(c, to);
         }
     }
-    return escaped;
 }
 
 class GithubPrinter : public Printer {
   public:
     explicit GithubPrinter(const PrinterStreams& streams) : to_(streams.report) {}
 
-    void file_begins(const char* name) override { file_ = github_escaped(name, true); }
+    void file_begins(const char* name) override { name_ = name; }
 
     void finding(const PrintedFinding& f) override {
-        const std::string message = github_escaped(f.message, false);
-        const std::string title = github_escaped(std::string("folio-check ") + f.kind->name, true);
-        std::fprintf(to_, "::%s file=%s,line=%lld", f.kind->error ? "error" : "warning",
-                     file_.c_str(), whole(f.line));
+        std::fprintf(to_, "::%s file=", f.kind->error ? "error" : "warning");
+        put_escaped(to_, name_, true);
+        std::fprintf(to_, ",line=%lld", whole(f.line));
         if (f.column != 0) {
             std::fprintf(to_, ",col=%lld", whole(f.column));
         }
-        std::fprintf(to_, ",title=%s::%s\n", title.c_str(), message.c_str());
+        std::fputs(",title=folio-check ", to_);
+        put_escaped(to_, f.kind->name, true);
+        std::fputs("::", to_);
+        put_escaped(to_, f.message, false);
+        std::fputc('\n', to_);
     }
 
     void file_ends(const FileFigures&) override {}
@@ -57,7 +69,7 @@ class GithubPrinter : public Printer {
 
   private:
     std::FILE* to_;
-    std::string file_;  ///< the file's name as a property value
+    const char* name_ = nullptr;  ///< the file's name, which outlives its report
 };
 
 }  // namespace
