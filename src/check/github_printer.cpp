@@ -32,16 +32,18 @@ const char* github_escape(char c, bool property) {
 }
 
 /// Writes `text` escaped, a message's or, where `property`, a property
-/// value's.
+/// value's: the runs between escapes in one write each.
 void put_escaped(std::FILE* to, std::string_view text, bool property) {
-    for (const char c : text) {
-        const char* const escape = github_escape(c, property);
+    size_t run = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char* const escape = github_escape(text[i], property);
         if (escape != nullptr) {
+            std::fwrite(text.data() + run, 1, i - run, to);
             std::fputs(escape, to);
-        } else {
-            std::fputc(c, to);
+            run = i + 1;
         }
     }
+    std::fwrite(text.data() + run, 1, text.size() - run, to);
 }
 
 class GithubPrinter : public Printer {
@@ -53,14 +55,14 @@ class GithubPrinter : public Printer {
     void finding(const PrintedFinding& f) override {
         std::fprintf(to_, "::%s file=", f.kind->error ? "error" : "warning");
         put_escaped(to_, name_, true);
-        std::fprintf(to_, ",line=%lld", whole(f.line));
-        if (f.column != 0) {
-            std::fprintf(to_, ",col=%lld", whole(f.column));
+        std::fprintf(to_, ",line=%lld", whole(f.line()));
+        if (f.column() != 0) {
+            std::fprintf(to_, ",col=%lld", whole(f.column()));
         }
         std::fputs(",title=folio-check ", to_);
         put_escaped(to_, f.kind->name, true);
         std::fputs("::", to_);
-        put_escaped(to_, f.message, false);
+        put_escaped(to_, f.message().text, false);
         std::fputc('\n', to_);
     }
 

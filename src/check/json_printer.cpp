@@ -24,10 +24,10 @@ class JsonPrinter : public Printer {
     void finding(const PrintedFinding& f) override {
         json_.begin_object();
         json_.key("line");
-        json_.number(f.line);
+        json_.number(f.line());
         json_.key("column");
-        if (f.column != 0) {
-            json_.number(f.column);
+        if (f.column() != 0) {
+            json_.number(f.column());
         } else {
             json_.null();
         }
@@ -36,7 +36,7 @@ class JsonPrinter : public Printer {
         json_.key("kind");
         json_.string(f.kind->name);
         json_.key("message");
-        json_.string(f.message);
+        json_.string(f.message().text);
         json_.end_object();
         write();
     }

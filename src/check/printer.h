@@ -10,12 +10,24 @@
 
 namespace folio {
 
-/// One finding as it is reported.
+/// The words of a finding's message.
+struct FindingMessage {
+    char text[128];
+};
+
+/// One finding as it is reported. Its message is worded only by the
+/// printers that show it.
 struct PrintedFinding {
     const KindInfo* kind;
-    int64_t line;
-    int64_t column;  ///< from 1; 0 where none applies
-    const char* message;
+    const CheckFinding* finding;
+
+    int64_t line() const { return finding->line; }
+    int64_t column() const { return finding->column; }  ///< from 1; 0 where none applies
+    FindingMessage message() const {
+        FindingMessage m;
+        kind->message(*finding, m.text, sizeof m.text);
+        return m;
+    }
 };
 
 /// What is known of a file once its check has ended.

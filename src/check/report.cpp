@@ -71,9 +71,7 @@ void FileReport::report(const CheckFinding& f) {
     }
     const KindInfo& kind = kind_info(f.kind);
     ++(kind.error ? errors_ : warnings_);
-    char message[128];
-    kind.message(f, message, sizeof message);
-    printer_.finding({&kind, f.line, f.column, message});
+    printer_.finding({&kind, &f});
 }
 
 void FileReport::finish(const CheckedFile& file) {

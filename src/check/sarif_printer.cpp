@@ -55,7 +55,7 @@ class SarifPrinter : public Printer {
         json_.key("level");
         json_.string(f.kind->error ? "error" : "warning");
         json_.key("message");
-        text_object(json_, f.message);
+        text_object(json_, f.message().text);
         json_.key("locations");
         json_.begin_array();
         json_.begin_object();
@@ -65,10 +65,10 @@ class SarifPrinter : public Printer {
         json_.key("region");
         json_.begin_object();
         json_.key("startLine");
-        json_.number(f.line);
-        if (f.column != 0) {
+        json_.number(f.line());
+        if (f.column() != 0) {
             json_.key("startColumn");
-            json_.number(f.column);
+            json_.number(f.column());
         }
         json_.end_object();
         json_.end_object();

@@ -24,12 +24,13 @@ class TextPrinter : public Printer {
 
     void finding(const PrintedFinding& f) override {
         const char* const severity = f.kind->error ? "error" : "warning";
-        if (f.column != 0) {
+        if (f.column() != 0) {
             std::fprintf(streams_.report, "%s:%lld:%lld: %s: %s [%s]\n", name_.c_str(),
-                         whole(f.line), whole(f.column), severity, f.message, f.kind->name);
+                         whole(f.line()), whole(f.column()), severity, f.message().text,
+                         f.kind->name);
         } else {
-            std::fprintf(streams_.report, "%s:%lld: %s: %s [%s]\n", name_.c_str(), whole(f.line),
-                         severity, f.message, f.kind->name);
+            std::fprintf(streams_.report, "%s:%lld: %s: %s [%s]\n", name_.c_str(), whole(f.line()),
+                         severity, f.message().text, f.kind->name);
         }
     }
 
