@@ -123,6 +123,22 @@ Status check_file(Converter& converter, const char* arg, const CheckCommandLine&
     return status;
 }
 
+/// With no file named, standard input is read, unless it is a terminal: that
+/// is a user who forgot the files, or a shell's expansion that matched none,
+/// and waiting for typed text would end in a silent pass. False after saying
+/// so.
+bool read_stdin_if_no_file(CheckCommandLine& cl) {
+    if (!cl.files.empty()) {
+        return true;
+    }
+    if (isatty(STDIN_FILENO)) {
+        std::fprintf(stderr, "%s: no input files (give - to read standard input)\n", kProgram);
+        return false;
+    }
+    cl.files.push_back("-");
+    return true;
+}
+
 int run(int argc, char** argv) {
     CheckCommandLine cl;
     std::string error;
@@ -141,15 +157,8 @@ int run(int argc, char** argv) {
         std::printf("%s (folio) %s\n", kProgram, FOLIO_VERSION);
         return kClean;
     }
-    if (cl.files.empty()) {
-        // A terminal on standard input is a user who forgot the files (an
-        // empty list from a shell's expansion): waiting for typed text would
-        // pass silently once ended.
-        if (isatty(STDIN_FILENO)) {
-            std::fprintf(stderr, "%s: no input files (give - to read standard input)\n", kProgram);
-            return kFailed;
-        }
-        cl.files.push_back("-");
+    if (!read_stdin_if_no_file(cl)) {
+        return kFailed;
     }
     // With the converted text on standard output, the findings go to
     // standard error, gathered as they would be on standard output.
