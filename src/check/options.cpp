@@ -41,13 +41,23 @@ const option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-/// "a, b or c", of the names of `rows`.
-template <typename Row, size_t N, typename Name>
-std::string choices(const Row (&rows)[N], Name name, const char* last) {
+/// "text, json, github or sarif".
+std::string format_names() {
     std::string list;
-    for (size_t i = 0; i < N; ++i) {
-        if (i > 0) list += i + 1 == N ? last : ", ";
-        list += name(rows[i]);
+    const size_t n = sizeof kFormats / sizeof kFormats[0];
+    for (size_t i = 0; i < n; ++i) {
+        if (i > 0) list += i + 1 == n ? " or " : ", ";
+        list += kFormats[i].name;
+    }
+    return list;
+}
+
+/// The names of the kinds in the table's order, separated by commas.
+std::string kind_names() {
+    std::string list;
+    for (size_t i = 0; i < kCheckKinds; ++i) {
+        if (i > 0) list += ", ";
+        list += kind_info(static_cast<CheckKind>(i)).name;
     }
     return list;
 }
@@ -59,10 +69,7 @@ bool parse_format(const char* name, CheckCommandLine& cl, std::string& error) {
             return true;
         }
     }
-    error = std::string("unknown format '") + name + "' (" +
-            choices(
-                kFormats, [](const Format& f) { return f.name; }, " or ") +
-            ")";
+    error = std::string("unknown format '") + name + "' (" + format_names() + ")";
     return false;
 }
 
@@ -75,12 +82,7 @@ bool parse_ignored(const char* list, CheckCommandLine& cl, std::string& error) {
         const std::string_view name = all.substr(start, comma - start);
         CheckKind kind;
         if (!find_kind(name, kind)) {
-            CheckKind kinds[kCheckKinds];
-            for (size_t i = 0; i < kCheckKinds; ++i) kinds[i] = static_cast<CheckKind>(i);
-            error = "unknown kind '" + std::string(name) + "' (" +
-                    choices(
-                        kinds, [](CheckKind k) { return kind_info(k).name; }, ", ") +
-                    ")";
+            error = "unknown kind '" + std::string(name) + "' (" + kind_names() + ")";
             return false;
         }
         cl.ignored.set(static_cast<size_t>(kind));
