@@ -32,6 +32,11 @@ with tempfile.TemporaryDirectory() as tmp:
     for name in names:
         with open(os.path.join(tmp.encode(), name), "wb") as out:
             out.write(doc)
+    absolute = os.path.join(tmp.encode(), b"plain.txt")
+    names.append(absolute)
+    # From the root, which the run names: a reference may not begin with "/".
+    uris.append("".join(chr(c) if chr(c).isalnum() and c < 0x80 or chr(c) in "-._~/"
+                        else "%%%02X" % c for c in absolute.lstrip(b"/")))
     args = names + [b"missing.txt", b"-"]
     sarif = run([b"--format=sarif"] + args, tmp, b"   `x\n")
     assert sarif.returncode == 2, sarif
@@ -52,14 +57,18 @@ with tempfile.TemporaryDirectory() as tmp:
                run([b"--format=json"] + args, tmp, b"   `x\n").stdout.decode().splitlines()]
     expected = [(uri, f) for uri, r in zip(uris + ["missing.txt", "%3Cstdin%3E"], reports)
                 for f in r["findings"]]
+    assert run0["originalUriBaseIds"] == {"ROOT": {"uri": "file:///"}}, run0
     results = run0["results"]
-    assert len(results) == len(expected) == 3 * 4 + 1, results
+    assert len(results) == len(expected) == 4 * 4 + 1, results
     for result, (uri, f) in zip(results, expected):
         assert result["ruleId"] == f["kind"] and result["level"] == f["severity"], result
         assert result["message"] == {"text": f["message"]}, result
         [location] = result["locations"]
         physical = location["physicalLocation"]
-        assert physical["artifactLocation"] == {"uri": uri}, physical
+        location = {"uri": uri}
+        if uri == uris[-1]:
+            location["uriBaseId"] = "ROOT"
+        assert physical["artifactLocation"] == location, physical
         region = {"startLine": f["line"]}
         if f["column"] is not None:
             region["startColumn"] = f["column"]
@@ -81,7 +90,7 @@ with tempfile.TemporaryDirectory() as tmp:
         clean = run([b"--format=sarif", b"clean.txt"] + extra, tmp)
         assert clean.returncode == 0 and clean.stderr == b"", clean
         run0 = json.loads(clean.stdout)["runs"][0]
-        assert run0["results"] == [], run0
+        assert run0["results"] == [] and "originalUriBaseIds" not in run0, run0
         assert run0["invocations"] == [
             {"executionSuccessful": True, "toolExecutionNotifications": []}], run0
 

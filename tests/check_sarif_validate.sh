@@ -17,8 +17,9 @@ trap 'rm -rf "$tmp"' EXIT
 
 cp "$document" "$tmp/document.txt"
 status=0
-(cd "$tmp" && "$check" --format=sarif document.txt missing.txt >folio.sarif 2>/dev/null) ||
-    status=$?
+# Named relative, then absolute, which a relative reference cannot be.
+(cd "$tmp" && "$check" --format=sarif document.txt "$tmp/document.txt" missing.txt \
+    >folio.sarif 2>/dev/null) || status=$?
 [ "$status" = 2 ] || { echo "folio-check exited with $status"; exit 1; }
 # The .NET runtime of the Multitool needs no ICU for this.
 DOTNET_SYSTEM_GLOBALIZATION_INVARIANT=1 "$multitool" validate "$tmp/folio.sarif" \

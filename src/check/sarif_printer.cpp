@@ -1,6 +1,7 @@
 // The SARIF report: one SARIF 2.1.0 log for the whole call, with a rule for
 // each kind, a result for each finding as it comes, and a notification for
 // each file that could not be read, written with the call's end.
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -20,11 +21,18 @@ namespace {
 
 constexpr char kSchema[] = "https://json.schemastore.org/sarif-2.1.0.json";
 
-/// `name` as a relative URI reference: every byte but the unreserved ones
-/// and the slash is percent-encoded, so that a colon never reads as a
-/// scheme, nor a '#' or '?' as the end of the path.
+/// The base of the references of absolute names: SARIF takes a reference
+/// that begins with a slash as an error, so such a name is a reference from
+/// the root of the file system, named by this base.
+constexpr char kRootBase[] = "ROOT";
+
+/// `name` as a relative URI reference, from the root for an absolute name.
+/// Every byte but the unreserved ones and the slash is percent-encoded, so
+/// that a colon never reads as a scheme, nor a '#' or '?' as the end of the
+/// path.
 std::string uri_reference(std::string_view name) {
     constexpr char kHex[] = "0123456789ABCDEF";
+    name.remove_prefix(std::min(name.find_first_not_of('/'), name.size()));
     std::string uri;
     for (const char byte : name) {
         const unsigned char c = static_cast<unsigned char>(byte);
@@ -46,7 +54,11 @@ class SarifPrinter : public Printer {
   public:
     explicit SarifPrinter(const PrinterStreams& streams) : to_(streams.report) { begin_log(); }
 
-    void file_begins(const char* name) override { uri_ = uri_reference(name); }
+    void file_begins(const char* name) override {
+        uri_ = uri_reference(name);
+        fromRoot_ = name[0] == '/';
+        anyFromRoot_ = anyFromRoot_ || fromRoot_;
+    }
 
     void finding(const PrintedFinding& f) override {
         json_.begin_object();
@@ -103,6 +115,16 @@ class SarifPrinter : public Printer {
 
     void call_ends(const CallFigures& call) override {
         json_.end_array();  // the results
+        if (anyFromRoot_) {
+            json_.key("originalUriBaseIds");
+            json_.begin_object();
+            json_.key(kRootBase);
+            json_.begin_object();
+            json_.key("uri");
+            json_.string("file:///");
+            json_.end_object();
+            json_.end_object();
+        }
         json_.key("invocations");
         json_.begin_array();
         json_.begin_object();
@@ -132,6 +154,10 @@ class SarifPrinter : public Printer {
         json.begin_object();
         json.key("uri");
         json.string(uri_);
+        if (fromRoot_) {
+            json.key("uriBaseId");
+            json.string(kRootBase);
+        }
         json.end_object();
     }
 
@@ -144,10 +170,12 @@ class SarifPrinter : public Printer {
     }
 
     std::FILE* to_;
-    std::string uri_;         ///< the file's name as a URI reference
-    std::string text_;        ///< the log's text not yet written
-    JsonWriter json_{text_};  ///< the log, open until the call ends
-    std::string notesText_;   ///< the notifications of the files not read
+    std::string uri_;           ///< the file's name as a URI reference
+    bool fromRoot_ = false;     ///< the name is absolute: uri_ is from the root
+    bool anyFromRoot_ = false;  ///< a name of the call was absolute
+    std::string text_;          ///< the log's text not yet written
+    JsonWriter json_{text_};    ///< the log, open until the call ends
+    std::string notesText_;     ///< the notifications of the files not read
     JsonWriter notes_{notesText_};
 };
 
