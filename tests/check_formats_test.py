@@ -1,7 +1,8 @@
-"""folio-check --format=sarif: one SARIF 2.1.0 log for the call, read by
-Python's json module: a rule for each kind, a result for each finding that
-the JSON report has, with the file as a percent-encoded URI reference, and a
-notification for a file that could not be read."""
+"""folio-check's SARIF and GitHub annotations of the same documents as its
+JSON, finding for finding. The SARIF, read by Python's json module, is one
+SARIF 2.1.0 log for the call: a rule for each kind, a result for each
+finding, with the file as a percent-encoded URI reference, and a notification
+for a file that could not be read. The annotations escape what GitHub asks."""
 import json
 import os
 import subprocess
@@ -73,6 +74,25 @@ with tempfile.TemporaryDirectory() as tmp:
         if f["column"] is not None:
             region["startColumn"] = f["column"]
         assert physical["region"] == region, physical
+
+    # The annotations, with the names escaped as property values.
+    github = run([b"--format=github"] + args, tmp, b"   `x\n")
+    assert github.returncode == 2 and github.stderr == sarif.stderr, github
+
+    def property_value(name):
+        return (name.replace(b"%", b"%25").replace(b"\r", b"%0D").replace(b"\n", b"%0A")
+                .replace(b":", b"%3A").replace(b",", b"%2C"))
+
+    lines = []
+    for name, r in zip(args[:-1] + [b"<stdin>"], reports):
+        for f in r["findings"]:
+            column = b"" if f["column"] is None else b",col=%d" % f["column"]
+            lines.append(b"::%s file=%s,line=%d%s,title=folio-check %s::%s\n" % (
+                f["severity"].encode(), property_value(name), f["line"], column,
+                f["kind"].encode(), f["message"].encode()))
+    assert github.stdout == b"".join(lines), github.stdout
+    assert b"file=caf\xc3\xa9%3Ax.txt," in github.stdout
+    assert b"file=sub dir/50%25#1?.txt," in github.stdout
 
     [invocation] = run0["invocations"]
     assert invocation["executionSuccessful"] is False, invocation
