@@ -32,7 +32,16 @@ def objects(output):
     return [json.loads(line, parse_constant=reject) for line in text[:-1].split("\n")]
 
 
+def escaped(name):
+    """The name as the text lines show it: control bytes as C escapes."""
+    named = {0x07: b"a", 0x08: b"b", 0x09: b"t", 0x0A: b"n", 0x0B: b"v", 0x0C: b"f",
+             0x0D: b"r", 0x5C: b"\\"}
+    return b"".join(b"\\" + named[c] if c in named else
+                    b"\\x%02x" % c if c < 0x20 or c == 0x7F else bytes([c]) for c in name)
+
+
 def text_line(name, f):
+    name = escaped(name)
     column = b"" if f["column"] is None else b":%d" % f["column"]
     return b"%s:%d%s: %s: %s [%s]\n" % (name, f["line"], column, f["severity"].encode(),
                                          f["message"].encode(), f["kind"].encode())

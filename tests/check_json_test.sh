@@ -1,5 +1,5 @@
 #!/bin/sh
-# folio-check's JSON, read by Python's json module.
+# A test of folio-check's output in Python, run by python3 if its json module is there.
 #
 #   check_json_test.sh FOLIO_CHECK SCRIPT
 #

@@ -20,9 +20,27 @@
 #include <vector>
 
 #include "check/json.h"
+#include "check/kinds.h"
 #include "support.h"
 
 namespace {
+
+/// The closing count of a call that checked `files` files and printed
+/// `findings`, or nothing if it printed none.
+std::string closing_count(int files, const std::string& findings) {
+    int errors = 0;
+    int warnings = 0;
+    for (size_t at = 0; (at = findings.find(": error: ", at)) != std::string::npos; ++at) ++errors;
+    for (size_t at = 0; (at = findings.find(": warning: ", at)) != std::string::npos; ++at) {
+        ++warnings;
+    }
+    if (errors + warnings == 0) return "";
+    auto count = [](int n, const char* what) {
+        return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+    };
+    return "folio-check: " + count(files, "file") + " checked, " + (errors > 0 ? "1" : "0") +
+           " with errors: " + count(errors, "error") + ", " + count(warnings, "warning") + "\n";
+}
 
 // ---------------------------------------------------------------------------
 // The findings of small documents, line by line. The documents have a
@@ -110,7 +128,7 @@ TEST(CheckFindings, ExactLinesOfEachKind) {
         write_file(dir.path() / "doc.txt", c.document);
         const Process p = run_check(dir.path(), {"doc.txt"});
         EXPECT_EQ(p.out, c.findings);
-        EXPECT_EQ(p.err, "");
+        EXPECT_EQ(p.err, closing_count(1, c.findings));
         EXPECT_EQ(p.status, c.status);
     }
 }
@@ -155,26 +173,36 @@ TEST(CheckStatus, OfCleanErrorsWarningsUnreadableAndUsage) {
     const std::string tryHelp = "Try 'folio-check --help' for more information.\n";
     const std::vector<StatusCase> cases = {
         {{"clean.txt"}, 0, "", ""},
-        {{"clean.txt", "bad.txt"}, 1, bad, ""},
-        {{"warn.txt", "clean.txt"}, 0, warn, ""},
+        {{"clean.txt", "bad.txt"},
+         1,
+         bad,
+         "folio-check: 2 files checked, 1 with errors: 1 error, 0 warnings\n"},
+        {{"warn.txt", "clean.txt"},
+         0,
+         warn,
+         "folio-check: 2 files checked, 0 with errors: 0 errors, 1 warning\n"},
         {{"bad.txt", "missing.txt", "warn.txt"},
          2,
          bad + warn,
-         "folio-check: missing.txt: No such file or directory\n"},
+         "folio-check: missing.txt: No such file or directory\n"
+         "folio-check: 2 files checked, 1 with errors: 1 error, 1 warning\n"},
         {{"folder", "clean.txt"}, 2, "", "folio-check: folder: Is a directory\n"},
         {{"-q", "bad.txt", "warn.txt"}, 1, "", ""},
         {{"--quiet", "missing.txt"},
          2,
          "",
          "folio-check: missing.txt: No such file or directory\n"},
-        {{"--", "-q"}, 1, "-q:1:4: error: byte 0x80 is not printable ASCII [character]\n", ""},
+        {{"--", "-q"},
+         1,
+         "-q:1:4: error: byte 0x80 is not printable ASCII [character]\n",
+         "folio-check: 1 file checked, 1 with errors: 1 error, 0 warnings\n"},
         {{"bad.txt", "--bogus"}, 2, "", "folio-check: unrecognized option '--bogus'\n" + tryHelp},
         {{"-x", "clean.txt"}, 2, "", "folio-check: invalid option -- 'x'\n" + tryHelp},
         {{"clean.txt", "-o"}, 2, "", "folio-check: option requires an argument -- 'o'\n" + tryHelp},
         {{"--format=xml", "clean.txt"},
          2,
          "",
-         "folio-check: unknown format 'xml' (text or json)\n" + tryHelp},
+         "folio-check: unknown format 'xml' (text, json, github or sarif)\n" + tryHelp},
         {{"-o", "out.txt", "clean.txt", "bad.txt"},
          2,
          "",
@@ -219,7 +247,7 @@ TEST(CheckStatus, NeverReadsTheFileItWritesTo) {
     const std::string finding = "a.txt:1:5: error: byte 0x09 is not printable ASCII [character]\n";
     const std::string refused = "folio-check: .stdout: input file is output file\n";
     const std::vector<StatusCase> cases = {
-        {{".stdout", "a.txt"}, 2, finding, refused},
+        {{".stdout", "a.txt"}, 2, finding, refused + closing_count(1, finding)},
         {{"-q", "-o", "-", ".stdout"}, 2, "", refused},
         {{"-o", "-", ".stderr"}, 2, "", "folio-check: .stderr: input file is output file\n"},
         {{"--format=json", ".stdout"},
@@ -267,7 +295,8 @@ TEST(CheckStatus, StandardStreamsNamedAndReadOnce) {
     Process p = run_check(dir.path(), {"-", "a.txt", "-"}, "   `x\n");
     EXPECT_EQ(p.status, 2);
     EXPECT_EQ(p.out, stdinFinding);
-    EXPECT_EQ(p.err, "folio-check: -: standard input already read\n");
+    EXPECT_EQ(p.err,
+              "folio-check: -: standard input already read\n" + closing_count(2, stdinFinding));
 
     const std::string json =
         "{\"file\":\"<stdin>\",\"findings\":[],\"lines\":0,\"pages\":0,"
@@ -350,6 +379,9 @@ TEST(CheckStatus, HelpAndVersion) {
         EXPECT_EQ(q.status, 0);
         EXPECT_EQ(q.out.rfind("Usage: folio-check [OPTION]... [FILE]...\n", 0), 0u) << q.out;
         EXPECT_NE(q.out.find("--no-marks"), std::string::npos);
+        for (size_t k = 0; k < kCheckKinds; ++k) {
+            EXPECT_NE(q.out.find(kind_info(static_cast<CheckKind>(k)).name), std::string::npos);
+        }
         EXPECT_EQ(q.err, "");
     }
     const Process v = run_check(dir.path(), {"--version"});
@@ -408,6 +440,132 @@ TEST(CheckStatus, LostFindingsOnStandardErrorFail) {
 }
 
 // ---------------------------------------------------------------------------
+// The formats of lines, text and GitHub's, on the same documents; names
+// with bytes that would end a line or a GitHub property.
+
+TEST(CheckFormats, TextAndGithubLinesOfTheSameDocuments) {
+    TempDir dir;
+    const std::string doc = "   a\tb`c\n   " + std::string(73, 'x') + "\n";
+    const std::vector<std::string> names = {"a.txt", "odd%,:name.txt", "new\nline\x1b\\.txt"};
+    for (const std::string& name : names) write_file(dir.path() / name, doc);
+    const auto lines = [](const std::string& text, const std::string& github) {
+        return std::vector<std::string>{
+            text + ":1:5: error: byte 0x09 is not printable ASCII [character]\n" + text +
+                ":1:7: warning: byte 0x60 is written as an apostrophe (0x27) [translated]\n" +
+                text + ":2: error: line is 73 columns wide (limit 72) [width]\n",
+            "::error file=" + github +
+                ",line=1,col=5,title=folio-check character::byte 0x09 is not printable ASCII\n"
+                "::warning file=" +
+                github +
+                ",line=1,col=7,title=folio-check translated::byte 0x60 is written as an "
+                "apostrophe (0x27)\n"
+                "::error file=" +
+                github + ",line=2,title=folio-check width::line is 73 columns wide (limit 72)\n"};
+    };
+    const std::vector<std::string> a = lines("a.txt", "a.txt");
+    const std::vector<std::string> odd = lines("odd%,:name.txt", "odd%25%2C%3Aname.txt");
+    const std::vector<std::string> cut = lines("new\\nline\\x1b\\\\.txt", "new%0Aline\x1b\\.txt");
+    std::vector<std::string> args = names;
+    const Process text = run_check(dir.path(), args);
+    EXPECT_EQ(text.out, a[0] + odd[0] + cut[0]);
+    EXPECT_EQ(text.err, "folio-check: 3 files checked, 3 with errors: 6 errors, 3 warnings\n");
+    EXPECT_EQ(text.status, 1);
+    args.push_back("--format=github");
+    const Process github = run_check(dir.path(), args);
+    EXPECT_EQ(github.out, a[1] + odd[1] + cut[1]);
+    EXPECT_EQ(github.err, "");  // no closing count: the annotations are counted where shown
+    EXPECT_EQ(github.status, 1);
+}
+
+// ---------------------------------------------------------------------------
+// The controls: --max-warnings and --ignore.
+
+TEST(CheckControls, StatusesOfMaxWarningsAndIgnore) {
+    TempDir dir;
+    write_file(dir.path() / "clean.txt", "   clean\n");
+    write_file(dir.path() / "warn2.txt", "   `x`\n");
+    write_file(dir.path() / "bad.txt", "   \x80\t\n");
+    const std::string warn2 =
+        "warn2.txt:1:4: warning: byte 0x60 is written as an apostrophe (0x27) [translated]\n"
+        "warn2.txt:1:6: warning: byte 0x60 is written as an apostrophe (0x27) [translated]\n";
+    const std::string twoWarnings =
+        "folio-check: 1 file checked, 0 with errors: 0 errors, 2 warnings\n";
+    const std::string tryHelp = "Try 'folio-check --help' for more information.\n";
+    const std::string kinds =
+        "(width, margin, character, translated, page-length, no-linefeed, overstrike)\n";
+    const std::vector<StatusCase> cases = {
+        {{"--max-warnings=2", "warn2.txt"}, 0, warn2, twoWarnings},
+        {{"--max-warnings=1", "warn2.txt"}, 1, warn2, twoWarnings},
+        {{"--max-warnings", "0", "clean.txt", "clean.txt"}, 0, "", ""},
+        {{"-q", "--max-warnings=1", "warn2.txt"}, 1, "", ""},
+        {{"--max-warnings=1", "warn2.txt", "missing.txt"},
+         2,
+         warn2,
+         "folio-check: missing.txt: No such file or directory\n" + twoWarnings},
+        {{"--ignore=translated", "--max-warnings=0", "warn2.txt"}, 0, "", ""},
+        {{"--ignore=character", "bad.txt"}, 0, "", ""},
+        {{"--ignore=width,character", "--ignore=translated", "bad.txt", "warn2.txt"}, 0, "", ""},
+        {{"--format=json", "--ignore=translated", "warn2.txt"},
+         0,
+         "{\"file\":\"warn2.txt\",\"findings\":[],\"lines\":1,\"pages\":1,\"margin\":3,"
+         "\"errors\":0,\"warnings\":0,\"read_error\":null}\n",
+         ""},
+        {{"--ignore=bogus", "bad.txt"},
+         2,
+         "",
+         "folio-check: unknown kind 'bogus' " + kinds + tryHelp},
+        {{"--ignore=width,", "bad.txt"}, 2, "", "folio-check: unknown kind '' " + kinds + tryHelp},
+        {{"--max-warnings=-1", "bad.txt"},
+         2,
+         "",
+         "folio-check: --max-warnings takes a number of 0 or more, not '-1'\n" + tryHelp},
+        {{"--max-warnings=2x", "bad.txt"},
+         2,
+         "",
+         "folio-check: --max-warnings takes a number of 0 or more, not '2x'\n" + tryHelp},
+    };
+    for (const StatusCase& c : cases) {
+        std::string trace;
+        for (const std::string& a : c.args) trace += a + " ";
+        SCOPED_TRACE(trace);
+        const Process p = run_check(dir.path(), c.args);
+        EXPECT_EQ(p.status, c.status);
+        EXPECT_EQ(p.out, c.out);
+        EXPECT_EQ(p.err, c.err);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Order and input: a log that merges both outputs reads in the order of the
+// files; with no file named, a terminal on standard input is an error.
+
+TEST(CheckOrder, MergedLogReadsInTheOrderOfTheFiles) {
+    TempDir dir;
+    write_file(dir.path() / "a.txt", "   \x80\n");
+    write_file(dir.path() / "b.txt", "   `\n");
+    const Process p = run_check(dir.path(), {"a.txt", "gone\n.txt", "b.txt"}, "", true);
+    EXPECT_EQ(p.out,
+              "a.txt:1:4: error: byte 0x80 is not printable ASCII [character]\n"
+              "folio-check: gone\\n.txt: No such file or directory\n"
+              "b.txt:1:4: warning: byte 0x60 is written as an apostrophe (0x27) [translated]\n"
+              "folio-check: 2 files checked, 1 with errors: 1 error, 1 warning\n");
+    EXPECT_EQ(p.status, 2);
+}
+
+TEST(CheckInput, NoFileWithATerminalOnStandardInputIsAnError) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script";
+    TempDir dir;
+    const fs::path out = dir.path() / "out";
+    // script(1) runs the program on a pseudo-terminal of its own.
+    const std::string command = "script -q -e -c '" + std::string(FOLIO_CHECK_BINARY) +
+                                "' /dev/null </dev/null >" + out.string() + " 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(read_file(out), "folio-check: no input files (give - to read standard input)\r\n");
+}
+
+// ---------------------------------------------------------------------------
 // The converted text: byte for byte what folio writes, as its golden cases
 // hold it (those run with -p also have the length of every page, which
 // folio-check never writes).
@@ -457,11 +615,11 @@ TEST(CheckOutput, IsFolioOutputOnTheGoldenCases) {
         fs::copy_file(c.input, dir.path() / "in.txt", fs::copy_options::overwrite_existing);
         const Process file = run_check(dir.path(), {"-o", "got.txt", "in.txt"});
         EXPECT_SAME_BYTES(read_file(dir.path() / "got.txt"), c.expected);
-        EXPECT_EQ(file.err, "");
+        EXPECT_EQ(file.err, closing_count(1, file.out));
         // To standard output, with the same findings on standard error.
         const Process piped = run_check(dir.path(), {"--output=-", "in.txt"});
         EXPECT_SAME_BYTES(piped.out, c.expected);
-        EXPECT_EQ(piped.err, file.out);
+        EXPECT_EQ(piped.err, file.out + file.err);
         EXPECT_EQ(piped.status, file.status);
         // From standard input too.
         const Process fromStdin = run_check(dir.path(), {"-o", "-", "-q"}, read_file(c.input));
@@ -515,7 +673,7 @@ TEST(CheckOutput, IsNeverTheFileOfAStandardStream) {
          2,
          "",
          "folio-check: .stderr: the output is the standard error\n"},
-        {{"-o", "/dev/null", "a.txt"}, 1, finding, ""},
+        {{"-o", "/dev/null", "a.txt"}, 1, finding, closing_count(1, finding)},
     };
     for (const StatusCase& c : cases) {
         SCOPED_TRACE(c.args[1]);
@@ -670,7 +828,8 @@ TEST(CheckOutput, TwoRunsAtOnceNeverMixTheirOutput) {
         second.join();
         const std::string output = read_file(dir.path() / "out.txt");
         for (const Process& p : runs) {
-            const bool told = (p.status == 1 && p.err.empty()) || (p.status == 2 && p.err == inUse);
+            const bool told = (p.status == 1 && p.err == closing_count(1, ": error: ")) ||
+                              (p.status == 2 && p.err == inUse);
             EXPECT_TRUE(told) << p.status << ":\n" << p.err;
             refusals += p.status == 2;
         }

@@ -1,14 +1,15 @@
 #!/bin/sh
 # The installed and packaged programs.
 #
-#   package_test.sh install|manual|deb BUILD_DIR SOURCE_DIR VERSION
+#   package_test.sh install|manual|deb|lintian BUILD_DIR SOURCE_DIR VERSION
 #
 #   install: installs into a temporary prefix and through DESTDIR, and
 #            converts and checks the sample with the installed programs;
 #   manual:  both manual pages pass groff's checks and man shows them;
 #   deb:     makes the .deb, checks its control fields and contents, unpacks it
 #            with dpkg -x and converts and checks the sample with the unpacked
-#            programs.
+#            programs;
+#   lintian: the .deb draws no error and no warning of lintian --pedantic.
 # Exits 77 (skipped) when a tool it needs is missing.
 set -eu
 mode=$1 build=$2 src=$3 version=$4
@@ -60,6 +61,7 @@ installed() {
     gzip -t "$1/share/man/man1/folio.1.gz"
     gzip -t "$1/share/man/man1/folio-check.1.gz"
     copyright_is_the_licence "$1/share/doc/folio/copyright"
+    gzip -dc "$1/share/doc/folio/changelog.gz" | head -n 1 | grep -q "^folio ($version) "
 }
 
 case $mode in
@@ -96,6 +98,14 @@ deb)
     installed "$tmp/root/usr"
     converts_sample "$tmp/root/usr/bin/folio"
     checks_sample "$tmp/root/usr/bin/folio-check"
+    ;;
+lintian)
+    need cpack dpkg-deb dpkg-shlibdeps lintian
+    cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/pkg" >/dev/null
+    lintian --pedantic "$tmp"/pkg/folio_"$version"_*.deb >"$tmp/tags" 2>&1 || true
+    if grep -E '^[EW]: ' "$tmp/tags"; then
+        exit 1
+    fi
     ;;
 *)
     echo "unknown mode $mode" >&2

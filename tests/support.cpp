@@ -171,7 +171,7 @@ Process run_program(const char* program, const fs::path& dir, const std::vector<
         }
         dup2(fileno(inFile), STDIN_FILENO);
         dup2(out, STDOUT_FILENO);
-        dup2(fileno(errFile), STDERR_FILENO);
+        dup2(setup.merged ? out : fileno(errFile), STDERR_FILENO);
         for (const int fd : setup.closed) {
             close(fd);
         }
@@ -205,9 +205,10 @@ Process run_folio(const fs::path& dir, const std::vector<std::string>& args, con
 }
 
 Process run_check(const fs::path& dir, const std::vector<std::string>& args,
-                  const std::string& input) {
+                  const std::string& input, bool merged) {
     RunSetup setup;
     setup.input = input;
+    setup.merged = merged;
     return run_program(FOLIO_CHECK_BINARY, dir, args, setup);
 }
 

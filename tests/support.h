@@ -95,6 +95,9 @@ struct RunSetup {
     /// Its standard streams are the files .stdin, .stdout and .stderr of its
     /// folder, so that it may be given them by name; they are removed after.
     bool streamsInFolder = false;
+    /// Its standard error goes where its standard output goes, as in a CI
+    /// log, and `out` holds both.
+    bool merged = false;
 };
 
 /// Runs `program` with `args` in folder `dir`.
@@ -108,9 +111,9 @@ Process run_folio(const fs::path& dir, const std::vector<std::string>& args,
                   const char* stdoutFile = nullptr, const std::vector<int>& closed = {});
 
 /// Runs folio-check with `args` in folder `dir`, `input` on its standard
-/// input.
+/// input; with `merged`, its standard error goes to its standard output.
 Process run_check(const fs::path& dir, const std::vector<std::string>& args,
-                  const std::string& input = "");
+                  const std::string& input = "", bool merged = false);
 
 /// Compares two byte strings of any size; where they differ, says at which
 /// offset and shows some bytes of each around it, escaped, instead of both

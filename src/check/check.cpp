@@ -12,7 +12,9 @@
 
 #include "check/options.h"
 #include "check/output_file.h"
+#include "check/printer.h"
 #include "check/report.h"
+#include "check/shown_name.h"
 #include "convert/converter.h"
 #include "files/files.h"
 
@@ -29,14 +31,20 @@ constexpr char kStdinName[] = "<stdin>";
 
 enum Status { kClean = 0, kErrors = 1, kFailed = 2 };
 
+/// Says on standard error what went wrong with `name`. Standard output is
+/// flushed first, so that a log that merges both reads in the order of the
+/// files.
 void say(const char* name, const char* reason) {
-    std::fprintf(stderr, "%s: %s: %s\n", kProgram, name, reason);
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s: %s\n", kProgram, shown_name(name).c_str(), reason);
 }
 
 /// What the checks of one call share.
 struct Call {
     const CheckCommandLine& cl;
     std::FILE* reportTo;  ///< where the findings go
+    Printer& printer;
+    CallFigures figures;  ///< the closing count's
     bool stdinClosed;     ///< standard input was closed when the program began
     bool stdinRead;       ///< a check has read standard input
 };
@@ -118,7 +126,7 @@ Status check_file(Converter& converter, const char* arg, Call& call) {
     // A file that is not read still gets its report, with the reason.
     if (input < 0) {
         say(stdinGone ? "-" : name, checked.readError);
-        FileReport(call.reportTo, cl.format, cl.quiet, name).finish(checked);
+        FileReport(call.printer, cl.ignored, name).finish(checked);
         return kFailed;
     }
     OutputFile output;
@@ -126,11 +134,11 @@ Status check_file(Converter& converter, const char* arg, Call& call) {
         cl.output != nullptr ? output.open(cl.output, input, checked.readError) : -1;
     if (cl.output != nullptr && outputFd < 0) {
         say(cl.output, checked.readError);
-        FileReport(call.reportTo, cl.format, cl.quiet, name).finish(checked);
+        FileReport(call.printer, cl.ignored, name).finish(checked);
         if (!fromStdin) close(input);
         return kFailed;
     }
-    FileReport report(call.reportTo, cl.format, cl.quiet, name);
+    FileReport report(call.printer, cl.ignored, name);
     Status status = convert_opened(converter, input, outputFd, name, cl, report, checked);
     if (!fromStdin) close(input);
     // The text takes the place of the output only after a check that did
@@ -142,6 +150,10 @@ Status check_file(Converter& converter, const char* arg, Call& call) {
         status = kFailed;
     }
     report.finish(checked);
+    ++call.figures.files;
+    call.figures.filesWithErrors += report.errors() > 0 ? 1 : 0;
+    call.figures.errors += report.errors();
+    call.figures.warnings += report.warnings();
     if (status == kClean && report.errors() > 0) {
         status = kErrors;
     }
@@ -152,6 +164,22 @@ Status check_file(Converter& converter, const char* arg, Call& call) {
     remove_unfinished_output();
     std::fprintf(stderr, "%s: out of memory\n", kProgram);
     std::exit(kFailed);
+}
+
+/// With no file named, standard input is read, unless it is a terminal: that
+/// is a user who forgot the files, or a shell's expansion that matched none,
+/// and waiting for typed text would end in a silent pass. False after saying
+/// so.
+bool read_stdin_if_no_file(CheckCommandLine& cl) {
+    if (!cl.files.empty()) {
+        return true;
+    }
+    if (isatty(STDIN_FILENO)) {
+        std::fprintf(stderr, "%s: no input files (give - to read standard input)\n", kProgram);
+        return false;
+    }
+    cl.files.push_back("-");
+    return true;
 }
 
 int run(int argc, char** argv, bool stdinClosed) {
@@ -172,6 +200,9 @@ int run(int argc, char** argv, bool stdinClosed) {
         std::printf("%s (folio) %s\n", kProgram, FOLIO_VERSION);
         return kClean;
     }
+    if (!read_stdin_if_no_file(cl)) {
+        return kFailed;
+    }
     // With the converted text on standard output, the findings go to
     // standard error, gathered as they would be on standard output.
     const bool textToStdout = cl.output != nullptr && std::strcmp(cl.output, "-") == 0;
@@ -180,12 +211,19 @@ int run(int argc, char** argv, bool stdinClosed) {
     if (textToStdout) {
         std::setvbuf(stderr, errorBuffer, _IOFBF, sizeof errorBuffer);
     }
+    const MakePrinter make = cl.quiet ? make_quiet_printer : cl.makePrinter;
+    const std::unique_ptr<Printer> printer = make({reportTo, stderr});
     Converter converter;
-    Call call{cl, reportTo, stdinClosed, false};
+    Call call{cl, reportTo, *printer, CallFigures{}, stdinClosed, false};
     int status = kClean;
     for (const char* file : cl.files) {
         const Status s = check_file(converter, file, call);
         status = s > status ? s : status;
+    }
+    call.figures.failed = status == kFailed;
+    printer->call_ends(call.figures);
+    if (cl.maxWarnings >= 0 && call.figures.warnings > cl.maxWarnings && status == kClean) {
+        status = kErrors;
     }
     // Findings lost on standard error are lost as on standard output; there
     // is nowhere left to say so.

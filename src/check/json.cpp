@@ -135,4 +135,14 @@ void JsonWriter::null() {
     out_ += "null";
 }
 
+void JsonWriter::boolean(bool b) {
+    separate();
+    out_ += b ? "true" : "false";
+}
+
+void JsonWriter::value_text(std::string_view json) {
+    separate();
+    out_ += json;
+}
+
 }  // namespace folio

@@ -1,5 +1,8 @@
 // A JSON writer (RFC 8259) that appends to a string: objects, arrays,
-// strings, integers and null, with commas and colons where they belong.
+// strings, integers, booleans and null, with commas and colons where they
+// belong. The JSON and SARIF printers write with it, a finding at a time,
+// rather than build a document in memory with a library: folio-check needs
+// the standard library alone, and any bytes of a name make a valid string.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +31,15 @@ class JsonWriter {
     void string(std::string_view bytes);
     void number(int64_t n);
     void null();
+    void boolean(bool b);
+    /// A value already written as JSON text.
+    void value_text(std::string_view json);
+    /// Makes the next value a new one, with no comma before it: the next
+    /// line of JSON Lines.
+    void restart() {
+        first_ = true;
+        afterKey_ = false;
+    }
 
   private:
     void open(char bracket);

@@ -2,7 +2,10 @@
 
 #include <getopt.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace folio {
 
@@ -11,16 +14,94 @@ namespace {
 constexpr int kNoMarks = 256;
 constexpr int kFormat = 257;
 constexpr int kVersion = 258;
+constexpr int kMaxWarnings = 259;
+constexpr int kIgnore = 260;
+
+/// The formats of --format, each with its printer.
+struct Format {
+    const char* name;
+    MakePrinter make;
+};
+const Format kFormats[] = {
+    {"text", make_text_printer},
+    {"json", make_json_printer},
+    {"github", make_github_printer},
+    {"sarif", make_sarif_printer},
+};
 
 const option kLongOptions[] = {
     {"format", required_argument, nullptr, kFormat},
     {"help", no_argument, nullptr, 'h'},
+    {"ignore", required_argument, nullptr, kIgnore},
+    {"max-warnings", required_argument, nullptr, kMaxWarnings},
     {"no-marks", no_argument, nullptr, kNoMarks},
     {"output", required_argument, nullptr, 'o'},
     {"quiet", no_argument, nullptr, 'q'},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
+
+/// "text, json, github or sarif".
+std::string format_names() {
+    std::string list;
+    const size_t n = sizeof kFormats / sizeof kFormats[0];
+    for (size_t i = 0; i < n; ++i) {
+        if (i > 0) list += i + 1 == n ? " or " : ", ";
+        list += kFormats[i].name;
+    }
+    return list;
+}
+
+/// The names of the kinds in the table's order, separated by commas.
+std::string kind_names() {
+    std::string list;
+    for (size_t i = 0; i < kCheckKinds; ++i) {
+        if (i > 0) list += ", ";
+        list += kind_info(static_cast<CheckKind>(i)).name;
+    }
+    return list;
+}
+
+bool parse_format(const char* name, CheckCommandLine& cl, std::string& error) {
+    for (const Format& f : kFormats) {
+        if (std::strcmp(name, f.name) == 0) {
+            cl.makePrinter = f.make;
+            return true;
+        }
+    }
+    error = std::string("unknown format '") + name + "' (" + format_names() + ")";
+    return false;
+}
+
+/// --ignore=KIND[,KIND...]; may be given more than once.
+bool parse_ignored(const char* list, CheckCommandLine& cl, std::string& error) {
+    const std::string_view all(list);
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = all.find(',', start);
+        const std::string_view name = all.substr(start, comma - start);
+        CheckKind kind;
+        if (!find_kind(name, kind)) {
+            error = "unknown kind '" + std::string(name) + "' (" + kind_names() + ")";
+            return false;
+        }
+        cl.ignored.set(static_cast<size_t>(kind));
+        if (comma == std::string_view::npos) return true;
+        start = comma + 1;
+    }
+}
+
+bool parse_max_warnings(const char* text, CheckCommandLine& cl, std::string& error) {
+    char* end = nullptr;
+    errno = 0;
+    const long long n = std::strtoll(text, &end, 10);
+    if (*text < '0' || *text > '9' || *end != '\0' || errno != 0) {
+        error = std::string("--max-warnings takes a number of 0 or more, not '") + text + "'";
+        return false;
+    }
+    cl.maxWarnings = n;
+    return true;
+}
 
 }  // namespace
 
@@ -55,14 +136,13 @@ bool parse_check_command_line(int argc, char** argv, CheckCommandLine& cl, std::
                 cl.version = true;
                 break;
             case kFormat:
-                if (std::strcmp(optarg, "text") == 0) {
-                    cl.format = ReportFormat::kText;
-                } else if (std::strcmp(optarg, "json") == 0) {
-                    cl.format = ReportFormat::kJson;
-                } else {
-                    error = std::string("unknown format '") + optarg + "' (text or json)";
-                    return false;
-                }
+                if (!parse_format(optarg, cl, error)) return false;
+                break;
+            case kIgnore:
+                if (!parse_ignored(optarg, cl, error)) return false;
+                break;
+            case kMaxWarnings:
+                if (!parse_max_warnings(optarg, cl, error)) return false;
                 break;
             default:  // getopt has said what is wrong
                 return false;
@@ -73,9 +153,6 @@ bool parse_check_command_line(int argc, char** argv, CheckCommandLine& cl, std::
     }
     for (int i = optind; i < argc; ++i) {
         cl.files.push_back(args[static_cast<size_t>(i)]);
-    }
-    if (cl.files.empty()) {
-        cl.files.push_back("-");
     }
     if (cl.output != nullptr && cl.files.size() > 1) {
         error = "--output takes one input file";
@@ -93,19 +170,26 @@ void print_check_usage(std::FILE* to) {
         "Usage: folio-check [OPTION]... [FILE]...\n"
         "Check printer-layout text against the IETF plain-text layout as folio converts\n"
         "it, and print each finding as FILE:LINE:COLUMN: SEVERITY: MESSAGE [KIND].\n"
-        "With no FILE, or when FILE is -, read standard input.\n"
+        "With FILE -, or with no FILE and standard input not a terminal, read\n"
+        "standard input.\n"
         "\n"
         "  -o, --output=FILE  also write the converted text to FILE (- for standard\n"
         "                       output, the findings then go to standard error);\n"
         "                       one input only\n"
         "      --no-marks     leave folio's annotation lines out of that text\n"
-        "      --format=FMT   text (the default), or json: one object a file\n"
+        "      --format=FMT   text (the default); json: one object a file; github:\n"
+        "                       GitHub Actions annotations; sarif: a SARIF 2.1.0 log\n"
+        "      --ignore=KIND[,KIND...]  neither report nor count findings of these\n"
+        "                       kinds (width, margin, character, translated,\n"
+        "                       page-length, no-linefeed, overstrike)\n"
+        "      --max-warnings=N  fail (status 1) on more than N warnings in all\n"
         "  -q, --quiet        print no findings: the exit status only\n"
         "  -h, --help         print this help and exit\n"
         "      --version      print the version and exit\n"
         "\n"
-        "Exit status: 0 if no file has an error, 1 if one has, 2 if a file could not\n"
-        "be read or the command line is wrong.\n",
+        "Exit status: 0 if no file has an error, 1 if one has or there are more\n"
+        "warnings than --max-warnings allows, 2 if a file could not be read or the\n"
+        "command line is wrong.\n",
         to);
 }
 

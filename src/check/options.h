@@ -2,29 +2,31 @@
 // its usage text.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-namespace folio {
+#include "check/printer.h"
+#include "check/report.h"
 
-/// How the findings are reported.
-enum class ReportFormat : unsigned char {
-    kText,  ///< one line a finding, FILE:LINE[:COLUMN]: SEVERITY: MESSAGE [KIND]
-    kJson,  ///< one JSON object a file
-};
+namespace folio {
 
 /// What the command line asks for.
 struct CheckCommandLine {
-    ReportFormat format = ReportFormat::kText;
+    /// --format: the printer of the findings.
+    MakePrinter makePrinter = make_text_printer;
     bool quiet = false;    ///< -q: the exit status only
     bool noMarks = false;  ///< --no-marks: the converted text without annotation lines
     bool help = false;
     bool version = false;
     /// -o: where the converted text goes, "-" for standard output; none if null.
     const char* output = nullptr;
-    /// The inputs in their order, "-" being standard input; never empty
-    /// after a successful parse.
+    /// --max-warnings: the most warnings of a call that pass; -1 for any.
+    int64_t maxWarnings = -1;
+    IgnoredKinds ignored;  ///< --ignore: the kinds neither reported nor counted
+    /// The inputs in their order, "-" being standard input; empty if none
+    /// is named.
     std::vector<const char*> files;
 };
 

@@ -1,0 +1,85 @@
+// The JSON report: one object a file, on a line of its own (JSON Lines),
+// each finding written as it comes, the file's figures at its end.
+#include <string>
+
+#include "check/json.h"
+#include "check/printer.h"
+
+namespace folio {
+
+namespace {
+
+class JsonPrinter : public Printer {
+  public:
+    explicit JsonPrinter(const PrinterStreams& streams) : to_(streams.report) {}
+
+    void file_begins(const char* name) override {
+        json_.begin_object();
+        json_.key("file");
+        json_.string(name);
+        json_.key("findings");
+        json_.begin_array();
+    }
+
+    void finding(const PrintedFinding& f) override {
+        json_.begin_object();
+        json_.key("line");
+        json_.number(f.line());
+        json_.key("column");
+        if (f.column() != 0) {
+            json_.number(f.column());
+        } else {
+            json_.null();
+        }
+        json_.key("severity");
+        json_.string(f.kind->error ? "error" : "warning");
+        json_.key("kind");
+        json_.string(f.kind->name);
+        json_.key("message");
+        json_.string(f.message().text);
+        json_.end_object();
+        write();
+    }
+
+    void file_ends(const FileFigures& file) override {
+        json_.end_array();
+        const std::pair<const char*, int64_t> figures[] = {
+            {"lines", file.lines},   {"pages", file.pages},       {"margin", file.margin},
+            {"errors", file.errors}, {"warnings", file.warnings},
+        };
+        for (const auto& [name, value] : figures) {
+            json_.key(name);
+            json_.number(value);
+        }
+        json_.key("read_error");
+        if (file.readError != nullptr) {
+            json_.string(file.readError);
+        } else {
+            json_.null();
+        }
+        json_.end_object();
+        text_ += '\n';
+        write();
+        json_.restart();
+    }
+
+    void call_ends(const CallFigures&) override {}
+
+  private:
+    void write() {
+        std::fwrite(text_.data(), 1, text_.size(), to_);
+        text_.clear();
+    }
+
+    std::FILE* to_;
+    std::string text_;        ///< JSON text not yet written
+    JsonWriter json_{text_};  ///< the file's object, open from its beginning to its end
+};
+
+}  // namespace
+
+std::unique_ptr<Printer> make_json_printer(const PrinterStreams& streams) {
+    return std::make_unique<JsonPrinter>(streams);
+}
+
+}  // namespace folio

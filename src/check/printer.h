@@ -1,0 +1,85 @@
+// The printers of folio-check's reports, one for each format, behind one
+// interface: a call's files begin and end, their findings come in between.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "check/kinds.h"
+
+namespace folio {
+
+/// The words of a finding's message.
+struct FindingMessage {
+    char text[128];
+};
+
+/// One finding as it is reported. Its message is worded only by the
+/// printers that show it.
+struct PrintedFinding {
+    const KindInfo* kind;
+    const CheckFinding* finding;
+
+    int64_t line() const { return finding->line; }
+    int64_t column() const { return finding->column; }  ///< from 1; 0 where none applies
+    FindingMessage message() const {
+        FindingMessage m;
+        kind->message(*finding, m.text, sizeof m.text);
+        return m;
+    }
+};
+
+/// What is known of a file once its check has ended.
+struct FileFigures {
+    int64_t lines = 0;    ///< the lines checked, counted by LF
+    int64_t pages = 0;    ///< the last page included when it has lines
+    int64_t margin = -1;  ///< the margin learnt, -1 if no line holds text
+    int64_t errors = 0;
+    int64_t warnings = 0;
+    /// Why the file could not be read to its end, or null.
+    const char* readError = nullptr;
+};
+
+/// The figures of a whole call, as its closing count gives them.
+struct CallFigures {
+    int64_t files = 0;            ///< the files that were read
+    int64_t filesWithErrors = 0;  ///< those of them with an error
+    int64_t errors = 0;
+    int64_t warnings = 0;
+    bool failed = false;  ///< a file could not be read, or an output written
+};
+
+/// Receives a call's report, in this order: for each file, its beginning,
+/// its findings and its end; then the end of the call.
+class Printer {
+  public:
+    virtual ~Printer() = default;
+    virtual void file_begins(const char* name) = 0;
+    virtual void finding(const PrintedFinding& finding) = 0;
+    virtual void file_ends(const FileFigures& figures) = 0;
+    virtual void call_ends(const CallFigures& figures) = 0;
+};
+
+/// Where a printer writes: the report, and the messages of the call (the
+/// closing count), which go to standard error.
+struct PrinterStreams {
+    std::FILE* report;
+    std::FILE* messages;
+};
+
+/// Makes the printer of a format.
+using MakePrinter = std::unique_ptr<Printer> (*)(const PrinterStreams& streams);
+
+/// FILE:LINE[:COLUMN]: SEVERITY: MESSAGE [KIND], and the closing count.
+std::unique_ptr<Printer> make_text_printer(const PrinterStreams& streams);
+/// One JSON object a file, on a line of its own.
+std::unique_ptr<Printer> make_json_printer(const PrinterStreams& streams);
+/// One GitHub Actions workflow command a finding.
+std::unique_ptr<Printer> make_github_printer(const PrinterStreams& streams);
+/// One SARIF 2.1.0 log for the whole call.
+std::unique_ptr<Printer> make_sarif_printer(const PrinterStreams& streams);
+/// Nothing at all: the exit status tells the result.
+std::unique_ptr<Printer> make_quiet_printer(const PrinterStreams& streams);
+
+}  // namespace folio

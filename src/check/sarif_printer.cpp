@@ -1,0 +1,239 @@
+// The SARIF report: one SARIF 2.1.0 log for the whole call, with a rule for
+// each kind, a result for each finding as it comes, and a notification for
+// each file that could not be read, written with the call's end.
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "check/json.h"
+#include "check/printer.h"
+
+#ifndef FOLIO_VERSION
+#error "FOLIO_VERSION names the version of the build"
+#endif
+#ifndef FOLIO_HOMEPAGE
+#error "FOLIO_HOMEPAGE names the project's home page"
+#endif
+
+namespace folio {
+
+namespace {
+
+constexpr char kSchema[] = "https://json.schemastore.org/sarif-2.1.0.json";
+
+/// The base of the references of absolute names: SARIF takes a reference
+/// that begins with a slash as an error, so such a name is a reference from
+/// the root of the file system, named by this base.
+constexpr char kRootBase[] = "ROOT";
+
+/// `name` as a relative URI reference, from the root for an absolute name.
+/// Every byte but the unreserved ones and the slash is percent-encoded, so
+/// that a colon never reads as a scheme, nor a '#' or '?' as the end of the
+/// path.
+std::string uri_reference(std::string_view name) {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    name.remove_prefix(std::min(name.find_first_not_of('/'), name.size()));
+    std::string uri;
+    for (const char byte : name) {
+        const unsigned char c = static_cast<unsigned char>(byte);
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
+                                c == '~' || c == '/';
+        if (unreserved) {
+            uri += byte;
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 0x0F];
+        }
+    }
+    return uri;
+}
+
+class SarifPrinter : public Printer {
+  public:
+    explicit SarifPrinter(const PrinterStreams& streams) : to_(streams.report) { begin_log(); }
+
+    void file_begins(const char* name) override {
+        uri_ = uri_reference(name);
+        fromRoot_ = name[0] == '/';
+        anyFromRoot_ = anyFromRoot_ || fromRoot_;
+    }
+
+    void finding(const PrintedFinding& f) override {
+        json_.begin_object();
+        json_.key("ruleId");
+        json_.string(f.kind->name);
+        json_.key("level");
+        json_.string(f.kind->error ? "error" : "warning");
+        json_.key("message");
+        text_object(json_, f.message().text);
+        json_.key("locations");
+        json_.begin_array();
+        json_.begin_object();
+        json_.key("physicalLocation");
+        json_.begin_object();
+        artifact_location(json_);
+        json_.key("region");
+        json_.begin_object();
+        json_.key("startLine");
+        json_.number(f.line());
+        if (f.column() != 0) {
+            json_.key("startColumn");
+            json_.number(f.column());
+        }
+        json_.end_object();
+        json_.end_object();
+        json_.end_object();
+        json_.end_array();
+        json_.end_object();
+        write();
+    }
+
+    // The notifications wait for the call's end, where the invocation that
+    // holds them is written.
+    void file_ends(const FileFigures& file) override {
+        if (file.readError == nullptr) {
+            return;
+        }
+        notes_.begin_object();
+        notes_.key("level");
+        notes_.string("error");
+        notes_.key("message");
+        text_object(notes_, file.readError);
+        notes_.key("locations");
+        notes_.begin_array();
+        notes_.begin_object();
+        notes_.key("physicalLocation");
+        notes_.begin_object();
+        artifact_location(notes_);
+        notes_.end_object();
+        notes_.end_object();
+        notes_.end_array();
+        notes_.end_object();
+    }
+
+    void call_ends(const CallFigures& call) override {
+        json_.end_array();  // the results
+        if (anyFromRoot_) {
+            json_.key("originalUriBaseIds");
+            json_.begin_object();
+            json_.key(kRootBase);
+            json_.begin_object();
+            json_.key("uri");
+            json_.string("file:///");
+            json_.end_object();
+            json_.end_object();
+        }
+        json_.key("invocations");
+        json_.begin_array();
+        json_.begin_object();
+        json_.key("executionSuccessful");
+        json_.boolean(!call.failed);
+        json_.key("toolExecutionNotifications");
+        json_.value_text("[" + notesText_ + "]");
+        json_.end_object();
+        json_.end_array();
+        json_.end_object();  // the run
+        json_.end_array();
+        json_.end_object();  // the log
+        text_ += '\n';
+        write();
+    }
+
+  private:
+    static void text_object(JsonWriter& json, const char* text) {
+        json.begin_object();
+        json.key("text");
+        json.string(text);
+        json.end_object();
+    }
+
+    void artifact_location(JsonWriter& json) const {
+        json.key("artifactLocation");
+        json.begin_object();
+        json.key("uri");
+        json.string(uri_);
+        if (fromRoot_) {
+            json.key("uriBaseId");
+            json.string(kRootBase);
+        }
+        json.end_object();
+    }
+
+    void begin_log();
+    void rules();
+
+    void write() {
+        std::fwrite(text_.data(), 1, text_.size(), to_);
+        text_.clear();
+    }
+
+    std::FILE* to_;
+    std::string uri_;           ///< the file's name as a URI reference
+    bool fromRoot_ = false;     ///< the name is absolute: uri_ is from the root
+    bool anyFromRoot_ = false;  ///< a name of the call was absolute
+    std::string text_;          ///< the log's text not yet written
+    JsonWriter json_{text_};    ///< the log, open until the call ends
+    std::string notesText_;     ///< the notifications of the files not read
+    JsonWriter notes_{notesText_};
+};
+
+// The log is open until the call ends: its results are written as they
+// come, so that memory does not grow with them.
+void SarifPrinter::begin_log() {
+    json_.begin_object();
+    json_.key("$schema");
+    json_.string(kSchema);
+    json_.key("version");
+    json_.string("2.1.0");
+    json_.key("runs");
+    json_.begin_array();
+    json_.begin_object();
+    json_.key("tool");
+    json_.begin_object();
+    json_.key("driver");
+    json_.begin_object();
+    json_.key("name");
+    json_.string("folio-check");
+    json_.key("version");
+    json_.string(FOLIO_VERSION);
+    json_.key("semanticVersion");
+    json_.string(FOLIO_VERSION);
+    json_.key("informationUri");
+    json_.string(FOLIO_HOMEPAGE);
+    rules();
+    json_.end_object();
+    json_.end_object();
+    json_.key("results");
+    json_.begin_array();
+    write();
+}
+
+void SarifPrinter::rules() {
+    json_.key("rules");
+    json_.begin_array();
+    for (size_t i = 0; i < kCheckKinds; ++i) {
+        const KindInfo& kind = kind_info(static_cast<CheckKind>(i));
+        json_.begin_object();
+        json_.key("id");
+        json_.string(kind.name);
+        json_.key("shortDescription");
+        text_object(json_, kind.description);
+        json_.key("defaultConfiguration");
+        json_.begin_object();
+        json_.key("level");
+        json_.string(kind.error ? "error" : "warning");
+        json_.end_object();
+        json_.end_object();
+    }
+    json_.end_array();
+}
+
+}  // namespace
+
+std::unique_ptr<Printer> make_sarif_printer(const PrinterStreams& streams) {
+    return std::make_unique<SarifPrinter>(streams);
+}
+
+}  // namespace folio

@@ -1,0 +1,117 @@
+"""folio-check's SARIF and GitHub annotations of the same documents as its
+JSON, finding for finding. The SARIF, read by Python's json module, is one
+SARIF 2.1.0 log for the call: a rule for each kind, a result for each
+finding, with the file as a percent-encoded URI reference, and a notification
+for a file that could not be read. The annotations escape what GitHub asks."""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+binary = os.path.abspath(sys.argv[1])
+
+doc = b"   Title\n   a\tb`c\n xy margin\n   " + b"x" * 73 + b"\n"
+names = [b"plain.txt", b"sub dir/50%#1?.txt", b"caf\xc3\xa9:x.txt"]
+uris = ["plain.txt", "sub%20dir/50%25%231%3F.txt", "caf%C3%A9%3Ax.txt"]
+kinds = [("width", "error"), ("margin", "error"), ("character", "error"),
+         ("translated", "warning"), ("page-length", "error"), ("no-linefeed", "warning"),
+         ("overstrike", "error")]
+
+
+def reject(constant):
+    raise ValueError("not JSON: " + constant)
+
+
+def run(args, cwd, stdin=b""):
+    return subprocess.run([binary] + args, cwd=cwd, input=stdin, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE)
+
+
+with tempfile.TemporaryDirectory() as tmp:
+    os.mkdir(os.path.join(tmp, "sub dir"))
+    for name in names:
+        with open(os.path.join(tmp.encode(), name), "wb") as out:
+            out.write(doc)
+    absolute = os.path.join(tmp.encode(), b"plain.txt")
+    names.append(absolute)
+    # From the root, which the run names: a reference may not begin with "/".
+    uris.append("".join(chr(c) if chr(c).isalnum() and c < 0x80 or chr(c) in "-._~/"
+                        else "%%%02X" % c for c in absolute.lstrip(b"/")))
+    args = names + [b"missing.txt", b"-"]
+    sarif = run([b"--format=sarif"] + args, tmp, b"   `x\n")
+    assert sarif.returncode == 2, sarif
+    assert sarif.stderr == b"folio-check: missing.txt: No such file or directory\n", sarif.stderr
+    assert sarif.stdout.endswith(b"\n") and sarif.stdout.count(b"\n") == 1
+    log = json.loads(sarif.stdout.decode("utf-8"), parse_constant=reject)
+    assert log["version"] == "2.1.0" and log["$schema"].endswith("sarif-2.1.0.json"), log
+    assert len(log["runs"]) == 1
+    run0 = log["runs"][0]
+    driver = run0["tool"]["driver"]
+    assert driver["name"] == "folio-check" and driver["version"], driver
+    assert driver["informationUri"].startswith("https://"), driver
+    assert [(r["id"], r["defaultConfiguration"]["level"]) for r in driver["rules"]] == kinds
+    assert all(r["shortDescription"]["text"].endswith(".") for r in driver["rules"])
+
+    # Result for result what the JSON report says, in the same order.
+    reports = [json.loads(line) for line in
+               run([b"--format=json"] + args, tmp, b"   `x\n").stdout.decode().splitlines()]
+    expected = [(uri, f) for uri, r in zip(uris + ["missing.txt", "%3Cstdin%3E"], reports)
+                for f in r["findings"]]
+    assert run0["originalUriBaseIds"] == {"ROOT": {"uri": "file:///"}}, run0
+    results = run0["results"]
+    assert len(results) == len(expected) == 4 * 4 + 1, results
+    for result, (uri, f) in zip(results, expected):
+        assert result["ruleId"] == f["kind"] and result["level"] == f["severity"], result
+        assert result["message"] == {"text": f["message"]}, result
+        [location] = result["locations"]
+        physical = location["physicalLocation"]
+        location = {"uri": uri}
+        if uri == uris[-1]:
+            location["uriBaseId"] = "ROOT"
+        assert physical["artifactLocation"] == location, physical
+        region = {"startLine": f["line"]}
+        if f["column"] is not None:
+            region["startColumn"] = f["column"]
+        assert physical["region"] == region, physical
+
+    # The annotations, with the names escaped as property values.
+    github = run([b"--format=github"] + args, tmp, b"   `x\n")
+    assert github.returncode == 2 and github.stderr == sarif.stderr, github
+
+    def property_value(name):
+        return (name.replace(b"%", b"%25").replace(b"\r", b"%0D").replace(b"\n", b"%0A")
+                .replace(b":", b"%3A").replace(b",", b"%2C"))
+
+    lines = []
+    for name, r in zip(args[:-1] + [b"<stdin>"], reports):
+        for f in r["findings"]:
+            column = b"" if f["column"] is None else b",col=%d" % f["column"]
+            lines.append(b"::%s file=%s,line=%d%s,title=folio-check %s::%s\n" % (
+                f["severity"].encode(), property_value(name), f["line"], column,
+                f["kind"].encode(), f["message"].encode()))
+    assert github.stdout == b"".join(lines), github.stdout
+    assert b"file=caf\xc3\xa9%3Ax.txt," in github.stdout
+    assert b"file=sub dir/50%25#1?.txt," in github.stdout
+
+    [invocation] = run0["invocations"]
+    assert invocation["executionSuccessful"] is False, invocation
+    [note] = invocation["toolExecutionNotifications"]
+    assert note["level"] == "error", note
+    assert note["message"] == {"text": "No such file or directory"}, note
+    assert note["locations"] == [
+        {"physicalLocation": {"artifactLocation": {"uri": "missing.txt"}}}], note
+
+    # A clean call succeeds, with no result and no notification; so does
+    # one whose findings are all ignored.
+    with open(os.path.join(tmp, "clean.txt"), "wb") as out:
+        out.write(b"   clean\n")
+    for extra in [[], [b"--ignore=width,margin,character,translated", b"plain.txt"]]:
+        clean = run([b"--format=sarif", b"clean.txt"] + extra, tmp)
+        assert clean.returncode == 0 and clean.stderr == b"", clean
+        run0 = json.loads(clean.stdout)["runs"][0]
+        assert run0["results"] == [] and "originalUriBaseIds" not in run0, run0
+        assert run0["invocations"] == [
+            {"executionSuccessful": True, "toolExecutionNotifications": []}], run0
+
+print("ok")
