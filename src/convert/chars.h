@@ -1,20 +1,10 @@
 // The character conversion: turns the line image into the bytes written.
 #pragma once
 
+#include "convert/byte_classes.h"
 #include "convert/merge.h"
 
 namespace folio {
-
-/// What becomes of an image byte: kept, translated into another byte, or
-/// written as an escape "#@%02x#"; the page break closes a page.
-enum class ByteRule : unsigned char { kKeep, kTranslate, kEscape, kPageBreak };
-
-/// The rule for byte `c`. 0xC4 is translated before the escape rule, so it is
-/// never escaped.
-ByteRule byte_rule(unsigned char c);
-
-/// What a translated byte becomes: "'" for the grave accent, "-" for 0xC4.
-unsigned char translation_of(unsigned char c);
 
 /// The converted line: `len` bytes, ended by LF.
 struct ConvertedLine {

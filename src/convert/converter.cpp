@@ -371,17 +371,17 @@ void Run::byte_findings(const LineImage& image, const RawLine& raw) {
     const int first = image.pageBreak ? 1 : 0;
     for (int i = first; i < image.len; ++i) {
         const unsigned char c = image.bytes[i];
-        const ByteRule rule = byte_rule(c);
-        if (rule != ByteRule::kEscape && rule != ByteRule::kTranslate) {
+        const ByteClass cls = byte_class(c);
+        if (cls != ByteClass::kEscaped && cls != ByteClass::kTranslated) {
             continue;
         }
         Finding f;
         f.kind =
-            rule == ByteRule::kEscape ? FindingKind::kEscapedByte : FindingKind::kTranslatedByte;
+            cls == ByteClass::kEscaped ? FindingKind::kEscapedByte : FindingKind::kTranslatedByte;
         f.line = raw.inputLine;
         f.column = raw.pieceColumn + (i - first) + 1;
         f.value = c;
-        f.to = rule == ByteRule::kTranslate ? translation_of(c) : 0;
+        f.to = cls == ByteClass::kTranslated ? written_as(c) : 0;
         tell(f);
     }
 }

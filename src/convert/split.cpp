@@ -8,22 +8,19 @@ namespace folio {
 
 namespace {
 
-constexpr unsigned char kLF = 0x0A;
-constexpr unsigned char kCR = 0x0D;
-constexpr unsigned char kFF = 0x0C;
+/// What a byte means to the scan, from the table of byte classes: the
+/// structural bytes one by one, and every byte that is not plain as one
+/// that needs converting.
+enum SplitClass : unsigned char { kPlain, kLineFeed, kReturn, kFormFeed, kConverted };
 
-/// What a byte means to the scan. Plain bytes are written as they are.
-enum ByteClass : unsigned char { kPlain, kLineFeed, kReturn, kFormFeed, kConverted };
-
-constexpr ByteClass class_of(unsigned c) {
+constexpr SplitClass split_class(unsigned c) {
     if (c == kLF) return kLineFeed;
     if (c == kCR) return kReturn;
     if (c == kFF) return kFormFeed;
-    if (c < 0x20 || c > 0x7E || c == 0x60) return kConverted;
-    return kPlain;
+    return byte_class(static_cast<unsigned char>(c)) == ByteClass::kPlain ? kPlain : kConverted;
 }
 
-constexpr ByteTable<ByteClass, class_of> kClasses;
+constexpr ByteTable<SplitClass, split_class> kClasses;
 
 /// The bytes of the 16 at p that shape the line: LF, CR and FF.
 unsigned structural_bytes(const unsigned char* p) {
