@@ -82,19 +82,19 @@ FOLIO_NOT_TRACED long fiftieth_cr_line(const uint8_t* data, size_t size) {
 
 /// The annotation lines the run must have written, from its counters.
 FOLIO_NOT_TRACED long annotations(const ScanState& s, bool pageLengths) {
-    long pages = s.longPageCount;
+    long pages = s.pages.longPageCount;
     if (pageLengths) {
         // Every closed page is annotated: those in the table, and the ones
         // too long for it, which are all long pages.
         long tabled = 0;
         long tabledLong = 0;
         for (int n = 0; n < kPageTableSize; ++n) {
-            tabled += s.pageLengthCounts[n];
-            if (n > kMaxPageLines) tabledLong += s.pageLengthCounts[n];
+            tabled += s.pages.pageLengthCounts[n];
+            if (n > kMaxPageLines) tabledLong += s.pages.pageLengthCounts[n];
         }
-        pages = tabled + (s.longPageCount - tabledLong);
+        pages = tabled + (s.pages.longPageCount - tabledLong);
     }
-    return pages + s.marginErrorCount + s.longLineCount;
+    return pages + s.checks.marginErrorCount + s.checks.longLineCount;
 }
 
 }  // namespace
@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (crLine != 0) {
         if (run.error != RunResult::kTooManyFragments) fail("a 50th CR went by");
         if (run.errorLine != crLine) fail("a 50th CR reported at another line");
-        if (state.lineCount != crLine) fail("lines counted past the 50th CR");
+        if (state.split.lineCount != crLine) fail("lines counted past the 50th CR");
         // The line of the 50th CR was not written; every line before it was.
         if (out.lines != crLine - 1 + annotations(state, options.pageLengths)) {
             fail("lines lost before the 50th CR");
@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (run.error != RunResult::kNone) fail("a run over memory failed");
     quill_report_file(discard, state, "fuzz.txt", "fuzz-o.txt", verbose);
     if (out.column != 0) fail("the output does not end in LF");
-    if (out.lines != state.lineCount + annotations(state, options.pageLengths)) {
+    if (out.lines != state.split.lineCount + annotations(state, options.pageLengths)) {
         fail("lines lost or added");
     }
     return 0;

@@ -132,7 +132,7 @@ TEST(ByteClasses, EveryByteConvertsAsTheTableSays) {
                 escaped += cls == ByteClass::kEscaped ? 1 : 0;
                 translated += cls == ByteClass::kTranslated ? 1 : 0;
             }
-            EXPECT_EQ(r.state.badCharCount, escaped);
+            EXPECT_EQ(r.state.chars.badCharCount, escaped);
             int64_t escapedFound = 0;
             int64_t translatedFound = 0;
             for (const Finding& f : r.findings) {

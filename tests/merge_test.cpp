@@ -18,8 +18,8 @@ std::vector<std::string> images(std::string_view input) {
     Fragment table[kMaxFragments];
     MemorySource source(input);
     Splitter splitter(buffer.data(), table, source);
-    for (RawLine line = splitter.next(state); line.status == RawLine::kLine;
-         line = splitter.next(state)) {
+    for (RawLine line = splitter.next(state.split); line.status == RawLine::kLine;
+         line = splitter.next(state.split)) {
         const LineImage merged = merge_fragments(line, image.data());
         out.emplace_back(reinterpret_cast<const char*>(merged.bytes),
                          static_cast<size_t>(merged.len));

@@ -174,7 +174,7 @@ void FileReport::finish(const CheckedFile& file) {
     }
     // A page break never closes the last page: it is checked here, by the
     // same rule as every other page.
-    const PageEnd last = last_page(run.state);
+    const PageEnd last = last_page(run.state.pages);
     if (run.error == RunResult::kNone && last.tooLong) {
         on_finding(page_finding(last));
     }
@@ -185,9 +185,9 @@ void FileReport::finish(const CheckedFile& file) {
     json_.key("lines");
     json_.number(run.inputLines);
     json_.key("pages");
-    json_.number(run.state.closedPages + (last.lines > 0 ? 1 : 0));
+    json_.number(run.state.pages.closedPages + (last.lines > 0 ? 1 : 0));
     json_.key("margin");
-    json_.number(run.state.leftMargin);
+    json_.number(run.state.checks.leftMargin);
     json_.key("errors");
     json_.number(errors_);
     json_.key("warnings");

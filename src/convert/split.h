@@ -49,6 +49,28 @@ struct ReadWindow {
     int safeEnd;
 };
 
+/// What a route took of the input, as the splitter's measures count it:
+/// `lines` raw lines, `bytes` bytes in all. The general route takes one line
+/// at a time, the route of plain lines many; both hand it to the splitter
+/// as this one value.
+struct Taken {
+    int64_t lines = 0;
+    int bytes = 0;
+    int longestRaw = 0;       ///< the longest raw line, its LF included
+    int longestFragment = 0;  ///< the longest pass
+    int mostFragments = 0;    ///< the most passes of one line
+    int64_t formfeeds = 0;    ///< form feeds met
+    bool endedByLF = true;    ///< the last line taken ended with its LF
+
+    /// Measures a line of `raw` bytes whose longest pass is `longestPass`
+    /// bytes, of `passes` in all.
+    void measure(int raw, int longestPass, int passes) {
+        longestRaw = raw > longestRaw ? raw : longestRaw;
+        longestFragment = longestPass > longestFragment ? longestPass : longestFragment;
+        mostFragments = passes > mostFragments ? passes : mostFragments;
+    }
+};
+
 /// Reads the input ahead into a buffer and takes raw lines from it, one at a
 /// time, each from a window of at most kRawWindow bytes that starts at the
 /// line's first byte.
@@ -59,7 +81,7 @@ class Splitter {
         : buffer_(buffer), table_(table), input_(input) {}
 
     /// The next raw line; its fragments stay valid until the next call.
-    RawLine next(ScanState& state);
+    RawLine next(SplitMeasures& measures);
 
     /// The bytes not yet taken, for a route that takes plain lines itself.
     ReadWindow window() const {
@@ -67,24 +89,11 @@ class Splitter {
                           inputEnded_ && !readFailed_ ? dataEnd_ : dataEnd_ - kRawWindow};
     }
 
-    /// Takes `lines` lines ended by LF, `bytes` in all, as the route of
-    /// plain lines found them: the longest `longestRaw` bytes, the longest
-    /// pass `longestFragment` bytes, at most `mostFragments` passes a line,
-    /// and `formfeeds` of them beginning with a form feed.
-    void take_plain_lines(ScanState& state, int64_t lines, int bytes, int longestRaw,
-                          int longestFragment, int mostFragments, int64_t formfeeds) {
-        if (lines == 0) {
-            return;
-        }
-        lineStart_ += bytes;
-        state.lineCount += lines;
-        inputLine_ += lines;
-        pieceColumn_ = 0;  // the first of them may end a line cut into pieces
-        if (longestRaw > state.maxRawLen) state.maxRawLen = longestRaw;
-        if (longestFragment > state.maxFragmentLen) state.maxFragmentLen = longestFragment;
-        if (mostFragments > state.maxFragments) state.maxFragments = mostFragments;
-        state.formfeedCount += formfeeds;
-    }
+    /// Takes what a route took, lines ended by LF from the window's start.
+    void advance(SplitMeasures& measures, const Taken& taken);
+
+    /// A form feed of the line before asks that the next line begin a page.
+    bool page_break_pending() const { return pageBreakNext_; }
 
     /// The input line that the next raw line begins.
     int64_t input_line() const { return inputLine_; }
@@ -95,7 +104,7 @@ class Splitter {
 
   private:
     void fill();
-    RawLine take(ScanState& state, int fragments, int bytes, bool endedByLF);
+    RawLine take(SplitMeasures& measures, int fragments, int bytes, Taken& taken);
 
     unsigned char* buffer_;
     Fragment* table_;
@@ -104,6 +113,12 @@ class Splitter {
     int dataEnd_ = 0;    ///< bytes read into the buffer
     bool inputEnded_ = false;
     bool readFailed_ = false;
+    /// The page breaks that form feeds ask for: the line being taken begins
+    /// a page (a form feed is its first byte, or ended the line before), and
+    /// the line after it does (a form feed elsewhere in it). A line carries
+    /// one page break at most.
+    bool pageBreakHere_ = false;
+    bool pageBreakNext_ = false;
     int64_t inputLine_ = 1;    ///< the input line of the next raw line
     int64_t pieceColumn_ = 0;  ///< bytes of that input line in earlier pieces
 };

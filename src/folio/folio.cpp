@@ -162,7 +162,7 @@ void quill_scan_file(Converter& converter, CallFiles& call, int index, const cha
     }
     if (!closed) {
         fail("Error writing output - line '%lld' file '%s'",
-             static_cast<long long>(run.state.lineCount), outName.c_str());
+             static_cast<long long>(run.state.split.lineCount), outName.c_str());
     }
     quill_report_file(stdout, run.state, inputName, outName.c_str(), verbose);
 }
