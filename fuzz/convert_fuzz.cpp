@@ -1,6 +1,6 @@
-// Fuzz target for the converter. The first byte chooses the options ("-p" and
-// "-v"), the rest is one input, converted in memory with its summary. The
-// output is checked as it is written:
+// Fuzz target for the converter. The lowest bit of the first byte chooses
+// "-p", the rest is one input, converted in memory. The output is checked as
+// it is written:
 //   - every byte is printable ASCII, LF or FF;
 //   - FF stands only at the start of a line;
 //   - no line is longer than a page break and a window of escaped columns;
@@ -16,7 +16,6 @@
 
 #include "convert/converter.h"
 #include "convert/layout_limits.h"
-#include "convert/summary.h"
 
 using namespace folio;
 
@@ -102,12 +101,8 @@ FOLIO_NOT_TRACED long annotations(const ScanState& s, bool pageLengths) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     static Converter converter;  // its buffers are made once, as folio makes them
-    static std::FILE* const discard = std::fopen("/dev/null", "w");
     ConvertOptions options;
     options.pageLengths = (data[0] & 1) != 0;
-    options.warnings = discard;
-    options.inputName = "fuzz.txt";
-    const bool verbose = (data[0] & 2) != 0;
     ++data;
     --size;
 
@@ -127,7 +122,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (run.error != RunResult::kNone) fail("a run over memory failed");
-    quill_report_file(discard, state, "fuzz.txt", "fuzz-o.txt", verbose);
     if (out.column != 0) fail("the output does not end in LF");
     if (out.lines != state.split.lineCount + annotations(state, options.pageLengths)) {
         fail("lines lost or added");

@@ -1,4 +1,4 @@
-#include "convert/summary.h"
+#include "folio/summary.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +116,26 @@ TEST(Summary, CountsOnlyTheKindsOfErrorThatOccurred) {
                                "Number of pages > 58 lines: 2\n"
                                "Number of lines with nonblanks in 1st 7 columns: 1\n\n"),
               std::string::npos);
+}
+
+// The run tells of each line without linefeed with its number as the run
+// counts lines, each 2048-byte piece one; folio words the warning.
+TEST(Summary, WarnsOfEachLineWithoutLinefeedByTheRunsNumber) {
+    const std::string text = "a\n" + std::string(2100, 'x') + "\nb";
+    EXPECT_EQ(convert(text).printed,
+              "Warning no linefeed - line '2' in 'in.txt'\n"
+              "Warning no linefeed - line '4' in 'in.txt'\n");
+    ConvertSetup setup;
+    setup.observe = true;
+    std::vector<int64_t> inputLines;
+    std::vector<int64_t> runLines;
+    for (const Finding& f : convert(text, setup).findings) {
+        if (f.kind != FindingKind::kNoLinefeed) continue;
+        inputLines.push_back(f.line);
+        runLines.push_back(f.runLine);
+    }
+    EXPECT_EQ(inputLines, (std::vector<int64_t>{2, 3}));
+    EXPECT_EQ(runLines, (std::vector<int64_t>{2, 4}));
 }
 
 }  // namespace

@@ -82,7 +82,6 @@ Status check_file(Converter& converter, const char* arg, const CheckCommandLine&
     DiscardSink discard;
     ConvertOptions options;
     options.notes = cl.output != nullptr && !cl.noMarks;
-    options.inputName = name;
     options.observer = &report;
     checked.run = converter.convert(
         source,

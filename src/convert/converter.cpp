@@ -67,6 +67,7 @@ class Run {
     Output output_;
     Output::Cursor out_ = output_.start();  ///< where the output goes on
     Notes notes_;
+    const bool byteFindings_ = options_.observer != nullptr && options_.byteFindings;
     PlainRoute route_;
 };
 
@@ -114,13 +115,10 @@ bool Run::plain_lines() {
 /// counted and written.
 bool Run::line(const RawLine& raw) {
     if (raw.noLinefeed) {
-        if (options_.warnings != nullptr) {
-            std::fprintf(options_.warnings, "Warning no linefeed - line '%lld' in '%s'\n",
-                         static_cast<long long>(raw.lineNumber), options_.inputName);
-        }
         Finding f;
         f.kind = FindingKind::kNoLinefeed;
         f.line = raw.inputLine;
+        f.runLine = raw.lineNumber;
         f.value = raw.endsInput ? 1 : 0;
         notes_.tell(f);
     }
@@ -134,7 +132,7 @@ bool Run::line(const RawLine& raw) {
     if (check.marginColumn != 0 || check.tooWide) {
         out_ = notes_.line_notes(out_, check, raw.inputLine);
     }
-    if (notes_.observed() && !image.plain) {
+    if (byteFindings_ && !image.plain) {
         byte_findings(image, raw);
     }
     count_line(state_.pages, raw.inputLine);

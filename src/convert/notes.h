@@ -42,9 +42,6 @@ class Notes {
         if (observer_ != nullptr) observer_->on_finding(finding);
     }
 
-    /// Whether findings are told at all.
-    bool observed() const { return observer_ != nullptr; }
-
   private:
     Output& output_;
     bool pageLengths_;

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "convert/summary.h"
+#include "folio/summary.h"
 
 namespace folio {
 
@@ -140,10 +140,11 @@ void quill_scan_file(Converter& converter, CallFiles& call, int index, const cha
     }
     FdSource source(files.input);
     FdSink sink(files.output);
+    LinefeedWarnings warnings(stdout, inputName);
     ConvertOptions options;
     options.pageLengths = plFlag;
-    options.warnings = stdout;
-    options.inputName = inputName;
+    options.observer = &warnings;
+    options.byteFindings = false;
     const RunResult run = converter.convert(source, sink, options);
     close(files.input);
     // Closing may be where the last bytes fail to reach the disk.

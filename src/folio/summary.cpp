@@ -1,4 +1,4 @@
-#include "convert/summary.h"
+#include "folio/summary.h"
 
 namespace folio {
 
@@ -47,6 +47,10 @@ void report_errors(std::FILE* to, const ScanState& s) {
 }
 
 }  // namespace
+
+void quill_warn_no_linefeed(std::FILE* to, int64_t runLine, const char* inputName) {
+    std::fprintf(to, "Warning no linefeed - line '%lld' in '%s'\n", whole(runLine), inputName);
+}
 
 void quill_report_file(std::FILE* to, const ScanState& s, const char* inputName,
                        const char* outName, bool verbose) {
