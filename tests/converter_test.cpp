@@ -148,10 +148,10 @@ TEST(ReadAhead, ConvertsLinesAcrossItsEdges) {
 TEST(Counters, GoPastThirtyTwoBits) {
     ScanState s;
     s.split.lineCount = (int64_t{1} << 31) - 1;
-    std::vector<unsigned char> buffer(kReadAhead + kBlockSlack);
-    Fragment table[kMaxFragments];
+    ReadAheadBuffer buffer;
+    FragmentTable table;
     MemorySource source("a\n");
-    Splitter splitter(buffer.data(), table, source);
+    Splitter splitter(buffer, table, source);
     EXPECT_EQ(splitter.next(s.split).lineNumber, int64_t{1} << 31);
 
     CheckFigures f;

@@ -18,10 +18,10 @@ struct Split {
 
 Split split_all(std::string_view input) {
     Split s;
-    std::vector<unsigned char> buffer(kReadAhead + kBlockSlack);
-    Fragment table[kMaxFragments];
+    ReadAheadBuffer buffer;
+    FragmentTable table;
     MemorySource source(input);
-    Splitter splitter(buffer.data(), table, source);
+    Splitter splitter(buffer, table, source);
     for (RawLine line = splitter.next(s.state.split); line.status == RawLine::kLine;
          line = splitter.next(s.state.split)) {
         std::vector<std::string> fragments;

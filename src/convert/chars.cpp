@@ -55,7 +55,7 @@ inline unsigned escaped_bytes(const unsigned char* p) {
 
 }  // namespace
 
-ConvertedLine convert_line(const LineImage& image, unsigned char* buffer) {
+ConvertedLine convert_line(const LineImage& image, ConvertedBuffer& buffer) {
     ConvertedLine line;
     line.pageBreak = image.pageBreak;
     if (image.plain) {

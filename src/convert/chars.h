@@ -6,6 +6,10 @@
 
 namespace folio {
 
+/// The converted line at its worst and the room behind it that blocks may
+/// reach.
+using ConvertedBuffer = unsigned char[kConvertedSize + kBlockSlack];
+
 /// The converted line: `len` bytes, ended by LF.
 struct ConvertedLine {
     const unsigned char* bytes = nullptr;
@@ -14,8 +18,8 @@ struct ConvertedLine {
     bool pageBreak = false;  ///< the line begins with the page break, which closes a page
 };
 
-/// Converts `image` into `buffer` (kConvertedSize + kBlockSlack bytes). A line
-/// with nothing to convert is not copied: it is read where the image lies.
-ConvertedLine convert_line(const LineImage& image, unsigned char* buffer);
+/// Converts `image` into `buffer`. A line with nothing to convert is not
+/// copied: it is read where the image lies.
+ConvertedLine convert_line(const LineImage& image, ConvertedBuffer& buffer);
 
 }  // namespace folio

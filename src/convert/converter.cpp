@@ -13,11 +13,11 @@ namespace folio {
 
 /// The fixed-size buffers of a run, each written by one stage.
 struct ConverterBuffers {
-    unsigned char input[kReadAhead + kBlockSlack];  ///< the splitter's read-ahead
-    Fragment fragments[kMaxFragments];              ///< the splitter's fragment table
-    unsigned char image[kImageSize + kBlockSlack];  ///< the merged line image
-    unsigned char converted[kConvertedSize + kBlockSlack];
-    unsigned char output[kOutputBufferSize + kBlockSlack];
+    ReadAheadBuffer input;      ///< the splitter's
+    FragmentTable fragments;    ///< the splitter's, and the route of plain lines'
+    ImageBuffer image;          ///< the merge's, and the route of plain lines'
+    ConvertedBuffer converted;  ///< the character conversion's
+    OutputBuffer output;        ///< the output's
 };
 
 namespace {

@@ -11,6 +11,10 @@
 
 namespace folio {
 
+/// The output gathered before it is handed on, and the room behind it that
+/// blocks may reach.
+using OutputBuffer = unsigned char[kOutputBufferSize + kBlockSlack];
+
 /// The output buffer and its sink. Where the next byte goes is not kept
 /// here but in one cursor, which every write takes and gives back: a route
 /// that writes many lines keeps it in registers, since stores into the
@@ -18,9 +22,8 @@ namespace folio {
 /// for all the compiler knows.
 class Output {
   public:
-    /// `buffer` has kOutputBufferSize + kBlockSlack bytes. Without `notes`
-    /// the annotation lines are left out.
-    Output(unsigned char* buffer, ByteSink& sink, bool notes)
+    /// Without `notes` the annotation lines are left out.
+    Output(OutputBuffer& buffer, ByteSink& sink, bool notes)
         : buffer_(buffer), sink_(sink), notes_(notes) {}
 
     /// Where the next byte goes and where the room for it ends; the end is
@@ -80,7 +83,7 @@ class Output {
         return Cursor{buffer_, buffer_};
     }
 
-    unsigned char* buffer_;
+    OutputBuffer& buffer_;
     ByteSink& sink_;
     bool notes_;
     bool failed_ = false;

@@ -36,7 +36,7 @@ struct SpecialScan {
 /// if the line needs the general route (another special byte, a 50th CR, or
 /// no LF within the window).
 template <typename Scan>
-int take_passes(Scan& scan, int pos, int cr, int limit, Fragment* table, int& passes,
+int take_passes(Scan& scan, int pos, int cr, int limit, FragmentTable& table, int& passes,
                 int& longestPass) {
     const unsigned char* const data = scan.data;
     int start = pos;
@@ -63,7 +63,7 @@ int take_passes(Scan& scan, int pos, int cr, int limit, Fragment* table, int& pa
 /// The image of a line of `len` bytes that begins with a form feed and holds
 /// nothing else special: the page break, the form feed's own column as a
 /// blank, the rest of the line and its LF, in `image`.
-const unsigned char* page_start_image(const unsigned char* line, int len, unsigned char* image) {
+const unsigned char* page_start_image(const unsigned char* line, int len, ImageBuffer& image) {
     image[0] = kFF;
     image[1] = ' ';
     for (int i = 1; i < len + 1; i += 16) {

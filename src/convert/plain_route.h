@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "convert/merge.h"
 #include "convert/notes.h"
 #include "convert/output.h"
 #include "convert/scan_state.h"
@@ -17,8 +18,8 @@ namespace folio {
 /// parts of the run's state that it writes: the pages it counts and closes,
 /// and the figures of the checks, which it copies in and out whole.
 struct PlainRoute {
-    Fragment* fragments;   ///< kMaxFragments entries
-    unsigned char* image;  ///< kImageSize + kBlockSlack bytes
+    FragmentTable& fragments;
+    ImageBuffer& image;
     const Notes& notes;
     Output& output;
     PageFigures& pages;

@@ -17,6 +17,13 @@ struct Fragment {
     int32_t len = 0;
 };
 
+/// The read-ahead: a fill of input and the room behind it that block scans
+/// may read.
+using ReadAheadBuffer = unsigned char[kReadAhead + kBlockSlack];
+
+/// The passes of one raw line.
+using FragmentTable = Fragment[kMaxFragments];
+
 /// What the splitter made of the next raw line.
 struct RawLine {
     enum Status : unsigned char {
@@ -76,8 +83,7 @@ struct Taken {
 /// line's first byte.
 class Splitter {
   public:
-    /// `buffer` has kReadAhead + kBlockSlack bytes; `table` kMaxFragments entries.
-    Splitter(unsigned char* buffer, Fragment* table, ByteSource& input)
+    Splitter(ReadAheadBuffer& buffer, FragmentTable& table, ByteSource& input)
         : buffer_(buffer), table_(table), input_(input) {}
 
     /// The next raw line; its fragments stay valid until the next call.
@@ -106,8 +112,8 @@ class Splitter {
     void fill();
     RawLine take(SplitMeasures& measures, int fragments, int bytes, Taken& taken);
 
-    unsigned char* buffer_;
-    Fragment* table_;
+    ReadAheadBuffer& buffer_;
+    FragmentTable& table_;
     ByteSource& input_;
     int lineStart_ = 0;  ///< offset of the next raw line in the buffer
     int dataEnd_ = 0;    ///< bytes read into the buffer
