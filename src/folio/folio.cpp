@@ -15,6 +15,7 @@ bool plFlag = false;
 
 namespace {
 
+// Scripts read this synopsis: it is kept exactly as it stands, blanks and all.
 const char* const folio_synopsis[] = {
     "usage: folio [-v] filename ...",
     "",
@@ -56,6 +57,7 @@ bool stdout_written() {
 }  // namespace
 
 void quill_error_exit(const char* message) {
+    // Scripts look for the "quill" prefix of these two lines: it stays.
     std::printf("quill: %s\n", message);
     std::printf("quill: Abnormal termination\n");
     stdout_written();
@@ -183,6 +185,7 @@ void run_files(int argc, const char* const* argv) {
     CallFiles files(argv + cl.firstName, argc - cl.firstName);
     for (int i = cl.firstName; i < argc; ++i) {
         if (argv[i][0] == '\0') {
+            // Scripts match this message as it is, its spelling included.
             quill_error_exit("Missing iuput filename");
         }
         quill_scan_file(converter, files, i - cl.firstName, argv[i], cl.verbose);

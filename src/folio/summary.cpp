@@ -63,7 +63,8 @@ void quill_report_file(std::FILE* to, const ScanState& s, const char* inputName,
     report_pages(to, s);
     report_errors(to, s);
     if (verbose) {
-        // The fragment figure is reported 7 below the longest fragment.
+        // The fragment figure is reported 7 below the longest fragment, as
+        // scripts that read it expect: the offset is kept exactly.
         std::fprintf(to, "\nFormfeeds=%lld\n", whole(s.split.formfeedCount));
         std::fprintf(to, "Max_Raw_Len=%lld\nMax_Fragment_Len=%lld\nMax_Fragments=%lld\n",
                      whole(s.split.maxRawLen), whole(s.split.maxFragmentLen - 7),
