@@ -209,7 +209,8 @@ TEST(Converter, ConvertsOnTwoThreadsAtOnce) {
     for (const Conversion& r : results) {
         EXPECT_TRUE(r.output == alone.output);
         EXPECT_EQ(r.state.chars.badCharCount, alone.state.chars.badCharCount);
-        EXPECT_EQ(r.findings.size(), 30u * 60 * 2 + 30 * 2 + 30);
+        // And the form feed that ends the document, a last line without LF.
+        EXPECT_EQ(r.findings.size(), 30u * 60 * 2 + 30 * 2 + 30 + 1);
     }
 }
 

@@ -32,7 +32,7 @@ Split split_all(std::string_view input) {
                                    static_cast<size_t>(f.len));
         }
         s.lines.push_back(fragments);
-        if (line.noLinefeed) {
+        if (!line.endedByLF && !line.formFeedLast) {
             s.printed += "Warning no linefeed - line '" + std::to_string(line.lineNumber) +
                          "' in 'in.txt'\n";
         }

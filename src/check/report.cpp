@@ -33,11 +33,14 @@ void FileReport::on_finding(const Finding& f) {
         }
         cutLine_ = f.line;
         cutAtEnd_ = f.value != 0;
+        cutFormFeedLast_ = f.formFeedLast;
         ++cutPieces_;
         return;
     }
-    // The pieces of a cut line are all seen before a later line's finding.
-    if (cutPieces_ > 0 && f.line != cutLine_) {
+    // The pieces of a cut line are all seen before a later line's finding;
+    // an earlier line's, such as the page that a page break in the line
+    // closes, may come between them.
+    if (cutPieces_ > 0 && f.line > cutLine_) {
         report_cut_line(false);
     }
     Reported r;
@@ -110,6 +113,15 @@ void FileReport::report_cut_line(bool atEnd) {
     // Each piece but the last ends without LF; at the end of the input the
     // last one does too.
     const int64_t pieces = atEnd ? cutPieces_ : cutPieces_ + 1;
+    cutPieces_ = 0;
+    // A form feed that ends the input ends its last line as a linefeed
+    // would: printed documents often end so.
+    if (atEnd && cutFormFeedLast_) {
+        atEnd = false;
+        if (pieces == 1) {
+            return;
+        }
+    }
     if (pieces == 1) {
         std::snprintf(r.message, sizeof r.message, "last line has no linefeed");
     } else {
@@ -117,7 +129,6 @@ void FileReport::report_cut_line(bool atEnd) {
                       "no linefeed within %d bytes: the line is cut into %lld pieces%s", kRawWindow,
                       whole(pieces), atEnd ? ", the last without linefeed" : "");
     }
-    cutPieces_ = 0;
     report(r);
 }
 

@@ -114,12 +114,13 @@ bool Run::plain_lines() {
 /// The route of every other line: split, merged, converted, checked,
 /// counted and written.
 bool Run::line(const RawLine& raw) {
-    if (raw.noLinefeed) {
+    if (!raw.endedByLF) {
         Finding f;
         f.kind = FindingKind::kNoLinefeed;
         f.line = raw.inputLine;
         f.runLine = raw.lineNumber;
         f.value = raw.endsInput ? 1 : 0;
+        f.formFeedLast = raw.formFeedLast;
         notes_.tell(f);
     }
     const LineImage image = merge_fragments(raw, buffers_.image);

@@ -248,7 +248,9 @@ RawLine Splitter::take(SplitMeasures& measures, int fragments, int bytes, Taken&
 }
 
 RawLine Splitter::next(SplitMeasures& measures) {
-    if (dataEnd_ - lineStart_ < kRawWindow && !inputEnded_) {
+    // A window's worth or less is topped up, so that a line that takes all
+    // that is left is known to end the input or not.
+    if (dataEnd_ - lineStart_ <= kRawWindow && !inputEnded_) {
         fill();
     }
     const int available = dataEnd_ - lineStart_;
@@ -307,7 +309,7 @@ RawLine Splitter::next(SplitMeasures& measures) {
         taken.measure(dataLen, 0, scan.fragment + 1);
         taken.endedByLF = false;
         line = take(measures, scan.fragment + 1, dataLen, taken);
-        line.noLinefeed = !scan.endsInFormFeed;
+        line.formFeedLast = scan.endsInFormFeed;
         line.endsInput = dataLen == available && inputEnded_;
     }
     line.plain = scan.plain;

@@ -34,15 +34,15 @@ struct RawLine {
     };
     Status status = kEnd;
     const Fragment* fragments = nullptr;
-    int fragmentCount = 0;    ///< an empty last one included
-    bool plain = false;       ///< no byte needs converting (form feeds were blanked)
-    bool endedByLF = false;   ///< the LF follows the last fragment in the buffer
-    bool noLinefeed = false;  ///< ended without LF, and not by a form feed: the warning
-    bool endsInput = false;   ///< ended without LF where the input ends
-    bool pageBreak = false;   ///< the line begins a page
-    int64_t lineNumber = 0;   ///< the line's number as the run counts lines, from 1
-    int64_t inputLine = 0;    ///< the input's line, counted by LF from 1
-    int64_t pieceColumn = 0;  ///< bytes of the same input line in earlier pieces
+    int fragmentCount = 0;      ///< an empty last one included
+    bool plain = false;         ///< no byte needs converting (form feeds were blanked)
+    bool endedByLF = false;     ///< the LF follows the last fragment in the buffer
+    bool formFeedLast = false;  ///< ended without LF, its last byte a form feed
+    bool endsInput = false;     ///< ended without LF where the input ends
+    bool pageBreak = false;     ///< the line begins a page
+    int64_t lineNumber = 0;     ///< the line's number as the run counts lines, from 1
+    int64_t inputLine = 0;      ///< the input's line, counted by LF from 1
+    int64_t pieceColumn = 0;    ///< bytes of the same input line in earlier pieces
 };
 
 /// The bytes of the input from the current raw line on, as far as they are

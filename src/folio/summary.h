@@ -15,12 +15,13 @@ namespace folio {
 void quill_warn_no_linefeed(std::FILE* to, int64_t runLine, const char* inputName);
 
 /// Prints the warning of every line without linefeed of a run as the run
-/// tells of it; every other finding is folio's to annotate, not to print.
+/// tells of it, unless the line's last byte is a form feed; every other
+/// finding is folio's to annotate, not to print.
 class LinefeedWarnings : public FindingObserver {
   public:
     LinefeedWarnings(std::FILE* to, const char* inputName) : to_(to), inputName_(inputName) {}
     void on_finding(const Finding& finding) override {
-        if (finding.kind == FindingKind::kNoLinefeed) {
+        if (finding.kind == FindingKind::kNoLinefeed && !finding.formFeedLast) {
             quill_warn_no_linefeed(to_, finding.runLine, inputName_);
         }
     }
