@@ -72,6 +72,50 @@ const unsigned char* page_start_image(const unsigned char* line, int len, ImageB
     return image;
 }
 
+/// A line of the route, as it is checked and written.
+struct RouteLine {
+    const unsigned char* text;  ///< the converted line
+    int len;                    ///< its bytes without the LF
+    int end;                    ///< the offset of its LF in the window
+};
+
+/// Merges the passes of the overstruck line at `pos`, whose first CR is at
+/// `cr`, into the route's image; false if it needs the general route.
+template <typename Scan>
+inline bool overstruck_line(const PlainRoute& route, Scan& scan, int pos, int cr, int limit,
+                            Taken& taken, RouteLine& line) {
+    int passes = 0;
+    int longestPass = 0;
+    const int lf = take_passes(scan, pos, cr, limit, route.fragments, passes, longestPass);
+    if (lf < 0) {
+        return false;
+    }
+    RawLine raw;
+    raw.fragments = route.fragments;
+    raw.fragmentCount = passes;
+    raw.plain = raw.endedByLF = true;
+    const LineImage image = merge_fragments(raw, route.image);
+    taken.measure(lf + 1 - pos, longestPass, passes);
+    line = RouteLine{image.bytes, image.len - 1, lf};
+    return true;
+}
+
+/// The line at `pos` that begins a page with its form feed and holds
+/// nothing else special, in the route's image with the page break in front;
+/// false if it needs the general route.
+template <typename Scan>
+inline bool page_start_line(const PlainRoute& route, Scan& scan, const unsigned char* data, int pos,
+                            int limit, RouteLine& line) {
+    scan.pass();
+    const int lf = scan.next(limit);
+    if (lf >= limit || data[lf] != kLF) {
+        return false;
+    }
+    const int len = lf - pos;
+    line = RouteLine{page_start_image(data + pos, len, route.image), len, lf};
+    return true;
+}
+
 /// The route with the classification `Classify`. Each byte is classified
 /// once, 64 at a time, and the classification carried from line to line.
 template <uint64_t (*Classify)(const unsigned char*)>
@@ -117,37 +161,27 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
         if (window.data[end] == kLF) {
             longestPlain = len > longestPlain ? len : longestPlain;
         } else if (window.data[end] == kCR) {
-            int passes = 0;
-            int longestPass = 0;
-            const int lf = take_passes(scan, pos, end, limit, route.fragments, passes, longestPass);
-            if (lf < 0) {
+            RouteLine merged;
+            if (!overstruck_line(route, scan, pos, end, limit, taken, merged)) {
                 break;
             }
-            RawLine raw;
-            raw.fragments = route.fragments;
-            raw.fragmentCount = passes;
-            raw.plain = raw.endedByLF = true;
-            const LineImage image = merge_fragments(raw, route.image);
-            taken.measure(lf + 1 - pos, longestPass, passes);
-            text = image.bytes;
-            len = image.len - 1;
-            end = lf;
+            text = merged.text;
+            len = merged.len;
+            end = merged.end;
         } else if (window.data[end] == kFF && end == pos) {
             // A page begins with this line: the form feed is its first byte.
-            scan.pass();
-            const int lf = scan.next(limit);
-            if (lf >= limit || window.data[lf] != kLF) {
+            RouteLine page;
+            if (!page_start_line(route, scan, window.data, pos, limit, page)) {
                 break;
             }
             count_lines(route.pages, lines - counted, firstInputLine + counted);
             counted = lines;
             out = route.notes.page_break(out, route.pages);
             ++formfeeds;
-            len = lf - pos;
-            longestPlain = len > longestPlain ? len : longestPlain;
-            text = page_start_image(window.data + pos, len, route.image);
-            len += 1;  // the page break is a column
-            end = lf;
+            longestPlain = page.len > longestPlain ? page.len : longestPlain;
+            text = page.text;
+            len = page.len + 1;  // the page break is a column
+            end = page.end;
             pageBreak = true;
         } else {
             break;
