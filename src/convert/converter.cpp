@@ -11,7 +11,7 @@
 
 namespace folio {
 
-/// The fixed-size buffers of a run, each written by one stage.
+/// The fixed-size buffers of a run, each written by the stages named.
 struct ConverterBuffers {
     ReadAheadBuffer input;      ///< the splitter's
     FragmentTable fragments;    ///< the splitter's, and the route of plain lines'
