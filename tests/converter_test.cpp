@@ -99,8 +99,10 @@ TEST(Findings, GiveTheLastPageThatNoBreakCloses) {
 std::string filler(size_t bytes, std::string& converted) {
     std::string in = "       Title\n";
     converted = "Title\n";
-    while (in.size() + 40 < bytes) {
-        in += "       filler line of the document\n";
+    const std::string line = "       filler line of the document\n";
+    // Each filler line leaves room for the last line's margin and LF.
+    while (in.size() + line.size() + 8 <= bytes) {
+        in += line;
         converted += "filler line of the document\n";
     }
     const size_t rest = bytes - in.size() - 8;
