@@ -37,8 +37,9 @@ struct [[nodiscard]] PlainTake {
 /// Takes the plain lines at the start of `window`, the first of input line
 /// `firstInputLine`: merges those with passes, checks, counts and writes
 /// them at `out`. Stops at the first line that needs more: one with a byte
-/// to convert, a form feed after its first byte, no LF in its window, a
-/// window not yet read whole, or a line after a page break is pending.
+/// to convert, a form feed after its first byte, a 50th CR, no LF in its
+/// window, or a window not yet read whole. A line that a page break of the
+/// line before begins is not for this route.
 PlainTake take_plain_lines(const PlainRoute& route, ReadWindow window, int64_t firstInputLine,
                            Output::Cursor out);
 
