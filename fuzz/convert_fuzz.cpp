@@ -1,6 +1,6 @@
-// Fuzz target for the converter. The first byte chooses the options ("-p" and
-// "-v"), the rest is one input, converted in memory with its summary. The
-// output is checked as it is written:
+// Fuzz target for the converter. The lowest bit of the first byte chooses
+// "-p", the rest is one input, converted in memory. The output is checked as
+// it is written:
 //   - every byte is printable ASCII, LF or FF;
 //   - FF stands only at the start of a line;
 //   - no line is longer than a page break and a window of escaped columns;
@@ -16,7 +16,6 @@
 
 #include "convert/converter.h"
 #include "convert/layout_limits.h"
-#include "convert/summary.h"
 
 using namespace folio;
 
@@ -82,19 +81,19 @@ FOLIO_NOT_TRACED long fiftieth_cr_line(const uint8_t* data, size_t size) {
 
 /// The annotation lines the run must have written, from its counters.
 FOLIO_NOT_TRACED long annotations(const ScanState& s, bool pageLengths) {
-    long pages = s.longPageCount;
+    long pages = s.pages.longPageCount;
     if (pageLengths) {
         // Every closed page is annotated: those in the table, and the ones
         // too long for it, which are all long pages.
         long tabled = 0;
         long tabledLong = 0;
         for (int n = 0; n < kPageTableSize; ++n) {
-            tabled += s.pageLengthCounts[n];
-            if (n > kMaxPageLines) tabledLong += s.pageLengthCounts[n];
+            tabled += s.pages.pageLengthCounts[n];
+            if (n > kMaxPageLines) tabledLong += s.pages.pageLengthCounts[n];
         }
-        pages = tabled + (s.longPageCount - tabledLong);
+        pages = tabled + (s.pages.longPageCount - tabledLong);
     }
-    return pages + s.marginErrorCount + s.longLineCount;
+    return pages + s.checks.marginErrorCount + s.checks.longLineCount;
 }
 
 }  // namespace
@@ -102,12 +101,8 @@ FOLIO_NOT_TRACED long annotations(const ScanState& s, bool pageLengths) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     static Converter converter;  // its buffers are made once, as folio makes them
-    static std::FILE* const discard = std::fopen("/dev/null", "w");
     ConvertOptions options;
     options.pageLengths = (data[0] & 1) != 0;
-    options.warnings = discard;
-    options.inputName = "fuzz.txt";
-    const bool verbose = (data[0] & 2) != 0;
     ++data;
     --size;
 
@@ -119,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (crLine != 0) {
         if (run.error != RunResult::kTooManyFragments) fail("a 50th CR went by");
         if (run.errorLine != crLine) fail("a 50th CR reported at another line");
-        if (state.lineCount != crLine) fail("lines counted past the 50th CR");
+        if (state.split.lineCount != crLine) fail("lines counted past the 50th CR");
         // The line of the 50th CR was not written; every line before it was.
         if (out.lines != crLine - 1 + annotations(state, options.pageLengths)) {
             fail("lines lost before the 50th CR");
@@ -127,9 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (run.error != RunResult::kNone) fail("a run over memory failed");
-    quill_report_file(discard, state, "fuzz.txt", "fuzz-o.txt", verbose);
     if (out.column != 0) fail("the output does not end in LF");
-    if (out.lines != state.lineCount + annotations(state, options.pageLengths)) {
+    if (out.lines != state.split.lineCount + annotations(state, options.pageLengths)) {
         fail("lines lost or added");
     }
     return 0;

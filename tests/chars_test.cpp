@@ -28,7 +28,7 @@ TEST(CharacterConversion, TranslatesOrEscapesEveryByteClass) {
         SCOPED_TRACE(c.why);
         const Conversion r = convert(c.in);
         EXPECT_EQ(r.output, c.out);
-        EXPECT_EQ(r.state.badCharCount, c.bad);
+        EXPECT_EQ(r.state.chars.badCharCount, c.bad);
     }
 }
 
@@ -38,9 +38,9 @@ TEST(CharacterConversion, HoldsTheWorstCaseLine) {
     const std::string escaped = repeat("#@ff#", kRawWindow);
     // Compared as a whole without printing ten thousand bytes on failure.
     EXPECT_TRUE(r.output == "a \n#@# next line is > 72 characters: 10241\n\f" + escaped + "\n\n");
-    EXPECT_EQ(r.state.badCharCount, kRawWindow);
-    EXPECT_EQ(r.state.longLineCount, 1);
-    EXPECT_EQ(r.state.longestLine, 1 + kRawWindow * kEscapeLen);
+    EXPECT_EQ(r.state.chars.badCharCount, kRawWindow);
+    EXPECT_EQ(r.state.checks.longLineCount, 1);
+    EXPECT_EQ(r.state.checks.longestLine, 1 + kRawWindow * kEscapeLen);
 }
 
 }  // namespace

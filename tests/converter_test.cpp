@@ -86,12 +86,12 @@ TEST(Findings, NameTheInputLineAndColumnOfEveryMark) {
 
 TEST(Findings, GiveTheLastPageThatNoBreakCloses) {
     const Conversion r = convert("a\f\n" + repeat("b\n", 70));
-    const PageEnd last = last_page(r.state);
+    const PageEnd last = last_page(r.state.pages);
     EXPECT_TRUE(last.tooLong);
     EXPECT_EQ(last.lines, 70);
     EXPECT_EQ(last.number, 2);
     EXPECT_EQ(last.overflowLine, 60);  // the page's 59th line
-    EXPECT_FALSE(last_page(convert(repeat("b\n", 58)).state).tooLong);
+    EXPECT_FALSE(last_page(convert(repeat("b\n", 58)).state.pages).tooLong);
 }
 
 /// `count` lines that fill exactly `bytes` bytes and convert to `text`
@@ -99,8 +99,10 @@ TEST(Findings, GiveTheLastPageThatNoBreakCloses) {
 std::string filler(size_t bytes, std::string& converted) {
     std::string in = "       Title\n";
     converted = "Title\n";
-    while (in.size() + 40 < bytes) {
-        in += "       filler line of the document\n";
+    const std::string line = "       filler line of the document\n";
+    // Each filler line leaves room for the last line's margin and LF.
+    while (in.size() + line.size() + 8 <= bytes) {
+        in += line;
         converted += "filler line of the document\n";
     }
     const size_t rest = bytes - in.size() - 8;
@@ -147,24 +149,24 @@ TEST(ReadAhead, ConvertsLinesAcrossItsEdges) {
 // Counters hold more than 32 bits, and every figure is printed whole.
 TEST(Counters, GoPastThirtyTwoBits) {
     ScanState s;
-    s.lineCount = (int64_t{1} << 31) - 1;
-    std::vector<unsigned char> buffer(kReadAhead + kBlockSlack);
-    Fragment table[kMaxFragments];
+    s.split.lineCount = (int64_t{1} << 31) - 1;
+    ReadAheadBuffer buffer;
+    FragmentTable table;
     MemorySource source("a\n");
-    Splitter splitter(buffer.data(), table, source);
-    EXPECT_EQ(splitter.next(s).lineNumber, int64_t{1} << 31);
+    Splitter splitter(buffer, table, source);
+    EXPECT_EQ(splitter.next(s.split).lineNumber, int64_t{1} << 31);
 
-    CheckFigures f = CheckFigures::of(ScanState{});
+    CheckFigures f;
     f.longLineCount = (int64_t{1} << 32) - 1;
     LineCheck check;
     check_width(f, 80, check);
     EXPECT_EQ(f.longLineCount, int64_t{1} << 32);
 
-    s.pageLines = (int64_t{1} << 32) + 1;
-    const PageEnd page = close_page(s);
+    s.pages.pageLines = (int64_t{1} << 32) + 1;
+    const PageEnd page = close_page(s.pages);
     EXPECT_TRUE(page.tooLong);
-    EXPECT_EQ(s.longestPage, (int64_t{1} << 32) + 1);
-    EXPECT_EQ(s.longPageCount, 1);
+    EXPECT_EQ(s.pages.longestPage, (int64_t{1} << 32) + 1);
+    EXPECT_EQ(s.pages.longPageCount, 1);
 }
 
 // A stream of the C library serves as the input and the output as well as
@@ -208,8 +210,9 @@ TEST(Converter, ConvertsOnTwoThreadsAtOnce) {
     for (std::thread& t : threads) t.join();
     for (const Conversion& r : results) {
         EXPECT_TRUE(r.output == alone.output);
-        EXPECT_EQ(r.state.badCharCount, alone.state.badCharCount);
-        EXPECT_EQ(r.findings.size(), 30u * 60 * 2 + 30 * 2 + 30);
+        EXPECT_EQ(r.state.chars.badCharCount, alone.state.chars.badCharCount);
+        // And the form feed that ends the document, a last line without LF.
+        EXPECT_EQ(r.findings.size(), 30u * 60 * 2 + 30 * 2 + 30 + 1);
     }
 }
 

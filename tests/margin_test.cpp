@@ -23,8 +23,8 @@ void expect_margins(const MarginCase (&cases)[N]) {
         SCOPED_TRACE(c.why);
         const Conversion r = convert(c.in);
         EXPECT_EQ(r.output, c.out);
-        EXPECT_EQ(r.state.leftMargin, c.margin);
-        EXPECT_EQ(r.state.marginErrorCount, c.intrusions);
+        EXPECT_EQ(r.state.checks.leftMargin, c.margin);
+        EXPECT_EQ(r.state.checks.marginErrorCount, c.intrusions);
     }
 }
 
@@ -103,9 +103,9 @@ TEST(WidthCheck, MeasuresTheLineAsItIsWritten) {
         SCOPED_TRACE(c.why);
         const Conversion r = convert(c.in);
         EXPECT_EQ(r.output, c.out);
-        EXPECT_EQ(r.state.longestLine, c.longest);
-        EXPECT_EQ(r.state.longestLineCount, c.longestCount);
-        EXPECT_EQ(r.state.longLineCount, c.tooWide);
+        EXPECT_EQ(r.state.checks.longestLine, c.longest);
+        EXPECT_EQ(r.state.checks.longestLineCount, c.longestCount);
+        EXPECT_EQ(r.state.checks.longLineCount, c.tooWide);
     }
 }
 

@@ -13,14 +13,14 @@ namespace {
 std::vector<std::string> images(std::string_view input) {
     std::vector<std::string> out;
     ScanState state;
-    std::vector<unsigned char> buffer(kReadAhead + kBlockSlack);
-    std::vector<unsigned char> image(kImageSize + kBlockSlack);
-    Fragment table[kMaxFragments];
+    ReadAheadBuffer buffer;
+    ImageBuffer image;
+    FragmentTable table;
     MemorySource source(input);
-    Splitter splitter(buffer.data(), table, source);
-    for (RawLine line = splitter.next(state); line.status == RawLine::kLine;
-         line = splitter.next(state)) {
-        const LineImage merged = merge_fragments(line, image.data());
+    Splitter splitter(buffer, table, source);
+    for (RawLine line = splitter.next(state.split); line.status == RawLine::kLine;
+         line = splitter.next(state.split)) {
+        const LineImage merged = merge_fragments(line, image);
         out.emplace_back(reinterpret_cast<const char*>(merged.bytes),
                          static_cast<size_t>(merged.len));
     }

@@ -30,43 +30,43 @@ TEST(PageAccounting, ClosesAPageAtItsBreak) {
         SCOPED_TRACE(testing::Message() << c.length << " lines, -p " << c.pageLengths);
         const Conversion r = convert(lines(c.length) + "\f\n", c.pageLengths);
         EXPECT_SAME_BYTES(r.output, lines(c.length) + std::string(c.note) + "\f \n");
-        EXPECT_EQ(r.state.longestPage, c.length);
-        EXPECT_EQ(r.state.longestPageCount, 1);
-        EXPECT_EQ(r.state.longPageCount, c.length > kMaxPageLines ? 1 : 0);
+        EXPECT_EQ(r.state.pages.longestPage, c.length);
+        EXPECT_EQ(r.state.pages.longestPageCount, 1);
+        EXPECT_EQ(r.state.pages.longPageCount, c.length > kMaxPageLines ? 1 : 0);
         int counted = 0;
-        for (int n : r.state.pageLengthCounts) {
+        for (int n : r.state.pages.pageLengthCounts) {
             counted += n;
         }
         EXPECT_EQ(counted, c.length < kPageTableSize ? 1 : 0);
-        EXPECT_EQ(r.state.pageLines, 1);  // the form-feed line opens the next page
+        EXPECT_EQ(r.state.pages.pageLines, 1);  // the form-feed line opens the next page
     }
 }
 
 TEST(PageAccounting, NeverClosesTheLastPage) {
     const Conversion r = convert(lines(70), true);
     EXPECT_SAME_BYTES(r.output, lines(70));
-    EXPECT_EQ(r.state.longestPage, 0);
-    EXPECT_EQ(r.state.longestPageCount, 0);
-    EXPECT_EQ(r.state.longPageCount, 0);
-    EXPECT_EQ(r.state.pageLines, 70);
+    EXPECT_EQ(r.state.pages.longestPage, 0);
+    EXPECT_EQ(r.state.pages.longestPageCount, 0);
+    EXPECT_EQ(r.state.pages.longPageCount, 0);
+    EXPECT_EQ(r.state.pages.pageLines, 70);
 }
 
 TEST(PageAccounting, CountsAPageBreakLineOnItsOwnPage) {
     const Conversion r = convert("a\n\f\n\f\n", true);
     EXPECT_EQ(r.output, "a\n#@# this page has 1 lines\n\f \n#@# this page has 1 lines\n\f \n");
-    EXPECT_EQ(r.state.longestPage, 1);
-    EXPECT_EQ(r.state.longestPageCount, 2);
-    EXPECT_EQ(r.state.formfeedCount, 2);
+    EXPECT_EQ(r.state.pages.longestPage, 1);
+    EXPECT_EQ(r.state.pages.longestPageCount, 2);
+    EXPECT_EQ(r.state.split.formfeedCount, 2);
 }
 
 TEST(PageAccounting, KeepsTheLengthOfEveryClosedPage) {
     const Conversion r =
         convert(lines(55) + "\f" + lines(55) + "\f" + lines(58) + "\f" + lines(40) + "\f\n");
-    EXPECT_EQ(r.state.pageLengthCounts[55], 2);
-    EXPECT_EQ(r.state.pageLengthCounts[58], 1);
-    EXPECT_EQ(r.state.pageLengthCounts[40], 1);
-    EXPECT_EQ(r.state.longestPage, 58);
-    EXPECT_EQ(r.state.longestPageCount, 1);
+    EXPECT_EQ(r.state.pages.pageLengthCounts[55], 2);
+    EXPECT_EQ(r.state.pages.pageLengthCounts[58], 1);
+    EXPECT_EQ(r.state.pages.pageLengthCounts[40], 1);
+    EXPECT_EQ(r.state.pages.longestPage, 58);
+    EXPECT_EQ(r.state.pages.longestPageCount, 1);
 }
 
 // Annotations come before the line that raised them: page, then width. The

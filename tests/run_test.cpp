@@ -313,9 +313,7 @@ TEST(Converter, TakesAWriteThatTakesNothingForAFailure) {
     TakesNothing runSink;
     Converter converter;
     MemorySource source("       a\n       b\n");
-    ConvertOptions options;
-    options.inputName = "in.txt";
-    const RunResult r = converter.convert(source, runSink, options);
+    const RunResult r = converter.convert(source, runSink, ConvertOptions{});
     EXPECT_EQ(r.error, RunResult::kWriteFailed);
     EXPECT_EQ(r.errorLine, 2);
     EXPECT_EQ(runSink.calls, 1);

@@ -18,12 +18,12 @@ struct Split {
 
 Split split_all(std::string_view input) {
     Split s;
-    std::vector<unsigned char> buffer(kReadAhead + kBlockSlack);
-    Fragment table[kMaxFragments];
+    ReadAheadBuffer buffer;
+    FragmentTable table;
     MemorySource source(input);
-    Splitter splitter(buffer.data(), table, source);
-    for (RawLine line = splitter.next(s.state); line.status == RawLine::kLine;
-         line = splitter.next(s.state)) {
+    Splitter splitter(buffer, table, source);
+    for (RawLine line = splitter.next(s.state.split); line.status == RawLine::kLine;
+         line = splitter.next(s.state.split)) {
         std::vector<std::string> fragments;
         for (int i = 0; i < line.fragmentCount; ++i) {
             const Fragment& f = line.fragments[i];
@@ -32,7 +32,7 @@ Split split_all(std::string_view input) {
                                    static_cast<size_t>(f.len));
         }
         s.lines.push_back(fragments);
-        if (line.noLinefeed) {
+        if (!line.endedByLF && !line.formFeedLast) {
             s.printed += "Warning no linefeed - line '" + std::to_string(line.lineNumber) +
                          "' in 'in.txt'\n";
         }
@@ -79,17 +79,17 @@ TEST(Splitter, CutsRawLinesAndFragmentsAtTheirEdges) {
         SCOPED_TRACE(c.why);
         const Split s = split_all(c.in);
         EXPECT_EQ(s.lines, c.lines);
-        EXPECT_EQ(s.state.lineCount, static_cast<int>(c.lines.size()));
-        EXPECT_EQ(s.state.maxRawLen, c.maxRawLen);
-        EXPECT_EQ(s.state.maxFragments, c.maxFragments);
-        EXPECT_EQ(s.state.formfeedCount, c.formfeeds);
+        EXPECT_EQ(s.state.split.lineCount, static_cast<int>(c.lines.size()));
+        EXPECT_EQ(s.state.split.maxRawLen, c.maxRawLen);
+        EXPECT_EQ(s.state.split.maxFragments, c.maxFragments);
+        EXPECT_EQ(s.state.split.formfeedCount, c.formfeeds);
         EXPECT_EQ(s.printed, c.printed);
     }
 }
 
 TEST(Splitter, KeepsTheLongestFragment) {
     const Split s = split_all("ab\rabcdef\rabc\nabcd\n");
-    EXPECT_EQ(s.state.maxFragmentLen, 6);
+    EXPECT_EQ(s.state.split.maxFragmentLen, 6);
 }
 
 // After a short line nearly the whole buffer is carried, and the carry

@@ -1,4 +1,4 @@
-#include "convert/summary.h"
+#include "folio/summary.h"
 
 #include <gtest/gtest.h>
 
@@ -34,14 +34,14 @@ TEST(Summary, ReportsAnEmptyInput) {
 
 TEST(Summary, PadsToFourColumnsAndPrintsWideNumbersWhole) {
     ScanState s;
-    s.leftMargin = 7;
-    s.lineCount = 123456;
-    s.longestLine = 10241;
-    s.longestLineCount = 3;
-    s.formfeedCount = 12;
-    s.maxFragmentLen = 5;
-    s.maxRawLen = 2048;
-    s.maxFragments = 50;
+    s.checks.leftMargin = 7;
+    s.split.lineCount = 123456;
+    s.checks.longestLine = 10241;
+    s.checks.longestLineCount = 3;
+    s.split.formfeedCount = 12;
+    s.split.maxFragmentLen = 5;
+    s.split.maxRawLen = 2048;
+    s.split.maxFragments = 50;
     const std::string printed = report(s, true);
     EXPECT_NE(printed.find("Cols removed:    7\n"), std::string::npos);
     EXPECT_NE(printed.find("Total lines:  123456\n"), std::string::npos);
@@ -56,10 +56,10 @@ TEST(Summary, PadsToFourColumnsAndPrintsWideNumbersWhole) {
 // negative: counters are printed whole.
 TEST(Summary, PrintsCountersPastThirtyTwoBitsWhole) {
     ScanState s;
-    s.leftMargin = 7;
-    s.lineCount = int64_t{1} << 31;
-    s.badCharCount = int64_t{1} << 32;
-    s.longestLineCount = (int64_t{1} << 32) + 3;
+    s.checks.leftMargin = 7;
+    s.split.lineCount = int64_t{1} << 31;
+    s.chars.badCharCount = int64_t{1} << 32;
+    s.checks.longestLineCount = (int64_t{1} << 32) + 3;
     const std::string printed = report(s);
     EXPECT_NE(printed.find("Total lines:  2147483648\n"), std::string::npos);
     EXPECT_NE(printed.find("Longest line:    0 columns on 4294967299 lines\n"), std::string::npos);
@@ -69,11 +69,11 @@ TEST(Summary, PrintsCountersPastThirtyTwoBitsWhole) {
 
 TEST(Summary, ListsOtherPagesFromTheLongestDown) {
     ScanState s;
-    s.pageLengthCounts[55] = 2;
-    s.pageLengthCounts[58] = 1;
-    s.pageLengthCounts[40] = 1;
-    s.longestPage = 58;
-    s.longestPageCount = 1;
+    s.pages.pageLengthCounts[55] = 2;
+    s.pages.pageLengthCounts[58] = 1;
+    s.pages.pageLengthCounts[40] = 1;
+    s.pages.longestPage = 58;
+    s.pages.longestPageCount = 1;
     EXPECT_NE(report(s).find("Longest page:   58 lines on 1 pages\n"
                              "Other pages:    55 lines on 2 pages\n"
                              "Other pages:    40 lines on 1 pages\n"
@@ -83,11 +83,11 @@ TEST(Summary, ListsOtherPagesFromTheLongestDown) {
 
 TEST(Summary, StartsOtherPagesAt99AfterAVeryLongPage) {
     ScanState s;
-    s.pageLengthCounts[99] = 1;
-    s.pageLengthCounts[3] = 2;
-    s.longestPage = 150;
-    s.longestPageCount = 1;
-    s.longPageCount = 2;
+    s.pages.pageLengthCounts[99] = 1;
+    s.pages.pageLengthCounts[3] = 2;
+    s.pages.longestPage = 150;
+    s.pages.longestPageCount = 1;
+    s.pages.longPageCount = 2;
     EXPECT_NE(report(s).find("Longest page:  150 lines on 1 pages\n"
                              "Other pages:    99 lines on 1 pages\n"
                              "Other pages:     3 lines on 2 pages\n"),
@@ -96,7 +96,7 @@ TEST(Summary, StartsOtherPagesAt99AfterAVeryLongPage) {
 
 TEST(Summary, CountsOnlyTheKindsOfErrorThatOccurred) {
     ScanState one;
-    one.badCharCount = 1;
+    one.chars.badCharCount = 1;
     const std::string printed = report(one);
     EXPECT_NE(printed.find("\n\n*** ERRORS *** (search for '#@' in output file)\n"
                            "Number of bad characters: 1\n\n"),
@@ -105,17 +105,37 @@ TEST(Summary, CountsOnlyTheKindsOfErrorThatOccurred) {
     EXPECT_EQ(printed.find("NO ERRORS"), std::string::npos);
 
     ScanState all;
-    all.leftMargin = 7;
-    all.badCharCount = 4;
-    all.longLineCount = 3;
-    all.longPageCount = 2;
-    all.marginErrorCount = 1;
+    all.checks.leftMargin = 7;
+    all.chars.badCharCount = 4;
+    all.checks.longLineCount = 3;
+    all.pages.longPageCount = 2;
+    all.checks.marginErrorCount = 1;
     EXPECT_NE(report(all).find("*** ERRORS *** (search for '#@' in output file)\n"
                                "Number of bad characters: 4\n"
                                "Number of lines > 72 columns: 3\n"
                                "Number of pages > 58 lines: 2\n"
                                "Number of lines with nonblanks in 1st 7 columns: 1\n\n"),
               std::string::npos);
+}
+
+// The run tells of each line without linefeed with its number as the run
+// counts lines, each 2048-byte piece one; folio words the warning.
+TEST(Summary, WarnsOfEachLineWithoutLinefeedByTheRunsNumber) {
+    const std::string text = "a\n" + std::string(2100, 'x') + "\nb";
+    EXPECT_EQ(convert(text).printed,
+              "Warning no linefeed - line '2' in 'in.txt'\n"
+              "Warning no linefeed - line '4' in 'in.txt'\n");
+    ConvertSetup setup;
+    setup.observe = true;
+    std::vector<int64_t> inputLines;
+    std::vector<int64_t> runLines;
+    for (const Finding& f : convert(text, setup).findings) {
+        if (f.kind != FindingKind::kNoLinefeed) continue;
+        inputLines.push_back(f.line);
+        runLines.push_back(f.runLine);
+    }
+    EXPECT_EQ(inputLines, (std::vector<int64_t>{2, 3}));
+    EXPECT_EQ(runLines, (std::vector<int64_t>{2, 4}));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "folio/summary.h"
+
 using namespace folio;
 
 std::string read_all(std::FILE* stream) {
@@ -26,13 +28,20 @@ std::string read_all(std::FILE* stream) {
 
 namespace {
 
+/// Prints folio's warnings, and gathers the findings if asked.
 class Gather : public FindingObserver {
   public:
-    explicit Gather(std::vector<Finding>& findings) : findings_(findings) {}
-    void on_finding(const Finding& f) override { findings_.push_back(f); }
+    Gather(std::vector<Finding>& findings, bool keep, std::FILE* warnings)
+        : findings_(findings), keep_(keep), warnings_(warnings, "in.txt") {}
+    void on_finding(const Finding& f) override {
+        warnings_.on_finding(f);
+        if (keep_) findings_.push_back(f);
+    }
 
   private:
     std::vector<Finding>& findings_;
+    bool keep_;
+    LinefeedWarnings warnings_;
 };
 
 }  // namespace
@@ -42,14 +51,13 @@ Conversion convert(std::string_view input, const ConvertSetup& setup) {
     Converter converter;
     MemorySource source(input, setup.readFails);
     MemorySink sink(c.output, setup.outputCapacity);
-    Gather gather(c.findings);
     std::FILE* warnings = std::tmpfile();
+    Gather gather(c.findings, setup.observe, warnings);
     ConvertOptions options;
     options.pageLengths = setup.pageLengths;
     options.notes = setup.notes;
-    options.warnings = warnings;
-    options.inputName = "in.txt";
-    options.observer = setup.observe ? &gather : nullptr;
+    options.observer = &gather;
+    options.byteFindings = setup.observe;
     const RunResult r = converter.convert(source, sink, options);
     c.printed = read_all(warnings);
     std::fclose(warnings);

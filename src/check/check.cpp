@@ -96,7 +96,6 @@ Status convert_opened(Converter& converter, int input, int output, const char* n
     DiscardSink discard;
     ConvertOptions options;
     options.notes = output >= 0 && !cl.noMarks;
-    options.inputName = name;
     options.observer = &report;
     checked.run = converter.convert(
         source, output >= 0 ? static_cast<ByteSink&>(writer) : static_cast<ByteSink&>(discard),

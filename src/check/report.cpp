@@ -33,13 +33,16 @@ FileReport::FileReport(Printer& printer, const IgnoredKinds& ignored, const char
 }
 
 void FileReport::on_finding(const Finding& f) {
-    // The pieces of a cut line are all seen before a later line's finding.
-    if (cutPieces_ > 0 && f.line != cutLine_) {
+    // The pieces of a cut line are all seen before a later line's finding;
+    // an earlier line's, such as the page that a page break in the line
+    // closes, may come between them.
+    if (cutPieces_ > 0 && f.line > cutLine_) {
         report_cut_line(false);
     }
     if (f.kind == FindingKind::kNoLinefeed) {
         cutLine_ = f.line;
         cutAtEnd_ = f.value != 0;
+        cutFormFeedLast_ = f.formFeedLast;
         ++cutPieces_;
         return;
     }
@@ -60,8 +63,16 @@ void FileReport::report_cut_line(bool atEnd) {
     // Each piece but the last ends without LF; at the end of the input the
     // last one does too.
     c.value = atEnd ? cutPieces_ : cutPieces_ + 1;
-    c.atEnd = atEnd;
     cutPieces_ = 0;
+    // A form feed that ends the input ends its last line as a linefeed
+    // would: printed documents often end so.
+    if (atEnd && cutFormFeedLast_) {
+        atEnd = false;
+        if (c.value == 1) {
+            return;
+        }
+    }
+    c.atEnd = atEnd;
     report(c);
 }
 
@@ -87,14 +98,14 @@ void FileReport::finish(const CheckedFile& file) {
     }
     // A page break never closes the last page: it is checked here, by the
     // same rule as every other page.
-    const PageEnd last = last_page(run.state);
+    const PageEnd last = last_page(run.state.pages);
     if (run.error == RunResult::kNone && last.tooLong) {
         on_finding(page_finding(last));
     }
     FileFigures figures;
     figures.lines = run.inputLines;
-    figures.pages = run.state.closedPages + (last.lines > 0 ? 1 : 0);
-    figures.margin = run.state.leftMargin;
+    figures.pages = run.state.pages.closedPages + (last.lines > 0 ? 1 : 0);
+    figures.margin = run.state.checks.leftMargin;
     figures.errors = errors_;
     figures.warnings = warnings_;
     figures.readError = file.readError;

@@ -54,7 +54,8 @@ class FileReport : public FindingObserver {
     /// The line whose pieces without LF are being counted, and how many.
     int64_t cutLine_ = 0;
     int64_t cutPieces_ = 0;
-    bool cutAtEnd_ = false;  ///< its last piece seen ends the input
+    bool cutAtEnd_ = false;         ///< its last piece seen ends the input
+    bool cutFormFeedLast_ = false;  ///< and that piece ends in a form feed
 };
 
 }  // namespace folio

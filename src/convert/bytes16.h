@@ -7,10 +7,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "convert/byte_classes.h"
 #include "convert/layout_limits.h"
 
-#if defined(__SSE2__) && !defined(FOLIO_PORTABLE_BLOCKS)
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__SSE2__) && !defined(FOLIO_PORTABLE_BLOCKS)
+/// The build scans its blocks with SSE2.
+#define FOLIO_SSE2_BLOCKS 1
 #endif
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(FOLIO_PORTABLE_BLOCKS) && \
     !defined(FOLIO_NO_AVX2)
@@ -35,11 +40,9 @@ inline void store16(unsigned char* p, Bytes16 v) { std::memcpy(p, &v, sizeof v);
 
 /// The top bit of each of the 16 bytes, the first byte in the lowest bit. A
 /// comparison gives 0xFF or 0 a byte, so this is the set of bytes for which it
-/// held.
-inline unsigned mask16(Bytes16 v) {
-#if defined(__SSE2__) && !defined(FOLIO_PORTABLE_BLOCKS)
-    return static_cast<unsigned>(_mm_movemask_epi8(reinterpret_cast<__m128i>(v)));
-#else
+/// held. The portable form is built everywhere, so that tests hold it to the
+/// same table as the form the build uses.
+inline unsigned mask16_portable(Bytes16 v) {
     uint64_t halves[2];
     std::memcpy(halves, &v, sizeof halves);
     const auto gather = [](uint64_t x) {
@@ -47,30 +50,57 @@ inline unsigned mask16(Bytes16 v) {
                                      56);
     };
     return gather(halves[0]) | gather(halves[1]) << 8;
+}
+
+inline unsigned mask16(Bytes16 v) {
+#if defined(FOLIO_SSE2_BLOCKS)
+    return static_cast<unsigned>(_mm_movemask_epi8(reinterpret_cast<__m128i>(v)));
+#else
+    return mask16_portable(v);
 #endif
 }
 
-/// The bytes of the 16 at p that a plain line cannot hold: the control bytes,
-/// 0x7F, the bytes from 0x80 up and the grave accent. Moved by 0x60, the
-/// printable bytes 0x20 to 0x7E are exactly the signed bytes up to -34, so
-/// one comparison finds all but the grave accent.
-inline unsigned special_bytes(const unsigned char* p) {
-#if defined(__SSE2__) && !defined(FOLIO_PORTABLE_BLOCKS)
+/// The bytes of the 16 at p that a plain line cannot hold, as the table of
+/// byte classes says: those outside the range of plain bytes and the holes in
+/// it. Moved by the range's shift, the plain range is exactly the signed bytes
+/// up to its moved end, so one comparison finds all but the holes.
+inline unsigned special_bytes_portable(const unsigned char* p) {
+    const Bytes16 b = load16(p);
+    const SignedBytes16 moved =
+        reinterpret_cast<SignedBytes16>(b + kPlainRange.shift());  // wraps, unsigned
+    Bytes16 special = reinterpret_cast<Bytes16>(moved > kPlainRange.moved_high());
+    for (int k = 0; k < kPlainRange.holeCount; ++k) {
+        special |= reinterpret_cast<Bytes16>(b == kPlainRange.holes[k]);
+    }
+    return mask16_portable(special);
+}
+
+#if defined(__SSE2__)
+/// The same with SSE2.
+inline unsigned special_bytes_sse2(const unsigned char* p) {
     // Written out, and the limit hidden from the optimiser, which would
     // otherwise turn the one comparison into a comparison and a negation.
-    __m128i limit = _mm_set1_epi8(-34);
+    __m128i limit = _mm_set1_epi8(kPlainRange.moved_high());
 #if defined(__GNUC__)
     __asm__("" : "+x"(limit));
 #endif
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i moved = _mm_add_epi8(b, _mm_set1_epi8(0x60));
-    const __m128i outside = _mm_cmpgt_epi8(moved, limit);
-    const __m128i grave = _mm_cmpeq_epi8(b, _mm_set1_epi8(0x60));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(outside, grave)));
+    const __m128i moved = _mm_add_epi8(b, _mm_set1_epi8(static_cast<char>(kPlainRange.shift())));
+    __m128i special = _mm_cmpgt_epi8(moved, limit);
+    for (int k = 0; k < kPlainRange.holeCount; ++k) {
+        const __m128i hole = _mm_set1_epi8(static_cast<char>(kPlainRange.holes[k]));
+        special = _mm_or_si128(special, _mm_cmpeq_epi8(b, hole));
+    }
+    return static_cast<unsigned>(_mm_movemask_epi8(special));
+}
+#endif
+
+/// The form of special_bytes that the build uses.
+inline unsigned special_bytes(const unsigned char* p) {
+#if defined(FOLIO_SSE2_BLOCKS)
+    return special_bytes_sse2(p);
 #else
-    const Bytes16 b = load16(p);
-    const SignedBytes16 moved = reinterpret_cast<SignedBytes16>(b + 0x60);  // wraps, unsigned
-    return mask16(reinterpret_cast<Bytes16>(moved > -34) | reinterpret_cast<Bytes16>(b == 0x60));
+    return special_bytes_portable(p);
 #endif
 }
 
@@ -81,19 +111,26 @@ inline uint64_t special_bytes64(const unsigned char* p) {
 }
 
 #if defined(FOLIO_AVX2)
+/// The bytes of 32 that a plain line cannot hold, with AVX2.
+__attribute__((target("avx2"))) inline __m256i special_bytes32_avx2(__m256i b, __m256i limit) {
+    const __m256i shift = _mm256_set1_epi8(static_cast<char>(kPlainRange.shift()));
+    __m256i special = _mm256_cmpgt_epi8(_mm256_add_epi8(b, shift), limit);
+    for (int k = 0; k < kPlainRange.holeCount; ++k) {
+        const __m256i hole = _mm256_set1_epi8(static_cast<char>(kPlainRange.holes[k]));
+        special = _mm256_or_si256(special, _mm256_cmpeq_epi8(b, hole));
+    }
+    return special;
+}
+
 /// special_bytes64 with AVX2, for a function built for it.
 __attribute__((target("avx2"))) inline uint64_t special_bytes64_avx2(const unsigned char* p) {
-    __m256i limit = _mm256_set1_epi8(-34);
-    __asm__("" : "+x"(limit));  // see special_bytes
-    const __m256i grave = _mm256_set1_epi8(0x60);
+    __m256i limit = _mm256_set1_epi8(kPlainRange.moved_high());
+    __asm__("" : "+x"(limit));  // see special_bytes_sse2
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    const __m256i lowSpecial = _mm256_or_si256(
-        _mm256_cmpgt_epi8(_mm256_add_epi8(low, grave), limit), _mm256_cmpeq_epi8(low, grave));
-    const __m256i highSpecial = _mm256_or_si256(
-        _mm256_cmpgt_epi8(_mm256_add_epi8(high, grave), limit), _mm256_cmpeq_epi8(high, grave));
-    return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(lowSpecial))} |
-           uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(highSpecial))} << 32;
+    return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(special_bytes32_avx2(low, limit)))} |
+           uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(special_bytes32_avx2(high, limit)))}
+               << 32;
 }
 #endif
 

@@ -10,17 +10,6 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-constexpr ByteRule rule_of(unsigned c) {
-    if (c == 0x60 || c == 0xC4) return ByteRule::kTranslate;
-    if (c == '\f') return ByteRule::kPageBreak;
-    if ((c >= 0x20 && c <= 0x7E) || c == '\n' || c == '\r') return ByteRule::kKeep;
-    return ByteRule::kEscape;
-}
-
-constexpr ByteTable<ByteRule, rule_of> kRules;
-
-constexpr unsigned char translated(unsigned c) { return c == 0x60 ? '\'' : '-'; }
-
 /// What every byte is written as, stored in 8 bytes so that it is copied in
 /// one piece whatever it is, and how many of them count: the byte itself, its
 /// translation, or its escape "#@%02x#". The bytes behind are overwritten by
@@ -30,8 +19,7 @@ struct WrittenTable {
     unsigned char len[256];
     constexpr WrittenTable() : of(), len() {
         for (unsigned c = 0; c < 256; ++c) {
-            const ByteRule rule = rule_of(c);
-            if (rule == ByteRule::kEscape) {
+            if (kByteClasses.of[c].cls == ByteClass::kEscaped) {
                 of[c][0] = '#';
                 of[c][1] = '@';
                 of[c][2] = static_cast<unsigned char>(kHexDigits[c >> 4]);
@@ -39,8 +27,7 @@ struct WrittenTable {
                 of[c][4] = '#';
                 len[c] = kEscapeLen;
             } else {
-                of[c][0] =
-                    rule == ByteRule::kTranslate ? translated(c) : static_cast<unsigned char>(c);
+                of[c][0] = kByteClasses.of[c].written;
                 len[c] = 1;
             }
         }
@@ -56,22 +43,19 @@ inline unsigned char* write_byte(unsigned char* out, unsigned char c) {
 }
 
 /// The bytes of the 16 at p that are written as escapes: the bytes that a
-/// plain line cannot hold but the line feed, carriage return, form feed,
-/// grave accent and 0xC4.
+/// plain line cannot hold but the structural and the translated ones.
 inline unsigned escaped_bytes(const unsigned char* p) {
     const Bytes16 b = load16(p);
-    const unsigned others = mask16(reinterpret_cast<Bytes16>(
-        (b == '\n') | (b == '\r') | (b == '\f') | (b == 0x60) | (b == 0xC4)));
-    return special_bytes(p) & ~others;
+    Bytes16 others = reinterpret_cast<Bytes16>((b == kLF) | (b == kCR) | (b == kFF));
+    for (const Translation& t : kTranslations) {
+        others |= reinterpret_cast<Bytes16>(b == t.from);
+    }
+    return special_bytes(p) & ~mask16(others);
 }
 
 }  // namespace
 
-ByteRule byte_rule(unsigned char c) { return kRules.of[c]; }
-
-unsigned char translation_of(unsigned char c) { return translated(c); }
-
-ConvertedLine convert_line(const LineImage& image, unsigned char* buffer) {
+ConvertedLine convert_line(const LineImage& image, ConvertedBuffer& buffer) {
     ConvertedLine line;
     line.pageBreak = image.pageBreak;
     if (image.plain) {

@@ -2,7 +2,6 @@
 // writes the converted text, and gives back what it counted and how it ended.
 #pragma once
 
-#include <cstdio>
 #include <memory>
 
 #include "convert/byte_io.h"
@@ -13,12 +12,12 @@ namespace folio {
 
 /// What the caller decides for a run.
 struct ConvertOptions {
-    bool pageLengths = false;  ///< annotate the length of every closed page ("-p")
-    bool notes = true;         ///< write the annotation lines into the output
-    /// Where the no-linefeed warnings go, naming `inputName`; none if null.
-    std::FILE* warnings = nullptr;
-    const char* inputName = "";
+    bool pageLengths = false;             ///< annotate the length of every closed page ("-p")
+    bool notes = true;                    ///< write the annotation lines into the output
     FindingObserver* observer = nullptr;  ///< told of every finding, if given
+    /// The observer is told of every escaped and translated byte too; a
+    /// caller that needs none of them spares the run looking for them.
+    bool byteFindings = true;
 };
 
 /// How a run ended, and what it counted up to there.

@@ -20,11 +20,8 @@ int64_t learn_margin(const unsigned char* line, int visibleLen) {
     return -1;
 }
 
-LineCheck check_line(ScanState& state, const ConvertedLine& line) {
-    CheckFigures f = CheckFigures::of(state);
-    const LineCheck check = check_figures(f, line.bytes, line.len - 1, line.pageBreak);
-    f.store(state);
-    return check;
+LineCheck check_line(CheckFigures& checks, const ConvertedLine& line) {
+    return check_figures(checks, line.bytes, line.len - 1, line.pageBreak);
 }
 
 }  // namespace folio

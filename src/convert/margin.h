@@ -5,6 +5,7 @@
 
 #include "convert/bytes16.h"
 #include "convert/chars.h"
+#include "convert/scan_state.h"
 
 namespace folio {
 
@@ -14,28 +15,6 @@ struct LineCheck {
     int marginColumn = 0;  ///< the annotated column of text in the margin, from 1; 0 if none
     int64_t width = 0;     ///< the width after removal, without the LF
     bool tooWide = false;  ///< over kMaxColumns
-};
-
-/// The figures of the checks, taken out of the state while lines are
-/// checked, so that a route can keep them in registers.
-struct CheckFigures {
-    int64_t leftMargin;
-    int64_t marginErrorCount;
-    int64_t longestLine;
-    int64_t longestLineCount;
-    int64_t longLineCount;
-
-    static CheckFigures of(const ScanState& s) {
-        return {s.leftMargin, s.marginErrorCount, s.longestLine, s.longestLineCount,
-                s.longLineCount};
-    }
-    void store(ScanState& s) const {
-        s.leftMargin = leftMargin;
-        s.marginErrorCount = marginErrorCount;
-        s.longestLine = longestLine;
-        s.longestLineCount = longestLineCount;
-        s.longLineCount = longLineCount;
-    }
 };
 
 /// The margin that a line teaches: its first column of text, or -1 for a
@@ -114,7 +93,7 @@ inline LineCheck check_figures(CheckFigures& f, const unsigned char* line, int v
     return check;
 }
 
-/// The same for a converted line, on the figures of the state.
-LineCheck check_line(ScanState& state, const ConvertedLine& line);
+/// The same for a converted line.
+LineCheck check_line(CheckFigures& checks, const ConvertedLine& line);
 
 }  // namespace folio

@@ -41,7 +41,7 @@ void overlay(unsigned char* columns, const Fragment& f) {
 
 }  // namespace
 
-LineImage merge_fragments(const RawLine& line, unsigned char* buffer) {
+LineImage merge_fragments(const RawLine& line, ImageBuffer& buffer) {
     const Fragment* frag = line.fragments;
     const int count = line.fragmentCount;
     LineImage image;

@@ -6,6 +6,9 @@
 
 namespace folio {
 
+/// The line image and the room behind it that blocks may reach.
+using ImageBuffer = unsigned char[kImageSize + kBlockSlack];
+
 /// The image of one line: `len` bytes, the LF and any page break included.
 struct LineImage {
     const unsigned char* bytes = nullptr;
@@ -14,8 +17,8 @@ struct LineImage {
     bool pageBreak = false;  ///< bytes[0] is the page break
 };
 
-/// Builds the image of `line` in `buffer` (kImageSize + kBlockSlack bytes),
-/// or, for a single pass ended by LF, finds it where the pass lies.
-LineImage merge_fragments(const RawLine& line, unsigned char* buffer);
+/// Builds the image of `line` in `buffer`, or, for a single pass ended by
+/// LF, finds it where the pass lies.
+LineImage merge_fragments(const RawLine& line, ImageBuffer& buffer);
 
 }  // namespace folio

@@ -5,38 +5,35 @@
 
 namespace folio {
 
-void Output::note(const char* format, ...) {
+Output::Cursor Output::note(Cursor cursor, const char* format, ...) {
     if (!notes_) {
-        return;
+        return cursor;
     }
-    if (static_cast<size_t>(buffer_ + kOutputBufferSize - at_) < kLongestNote && !flush()) {
-        failed_ = true;
-        end_ = buffer_;
+    if (static_cast<size_t>(buffer_ + kOutputBufferSize - cursor.at) < kLongestNote) {
+        const bool flushed = flush(cursor);
+        cursor = flushed ? start() : failed();
     }
     std::va_list args;
     va_start(args, format);
     const int n =
-        std::vsnprintf(reinterpret_cast<char*>(at_),
-                       static_cast<size_t>(buffer_ + kOutputBufferSize - at_), format, args);
+        std::vsnprintf(reinterpret_cast<char*>(cursor.at),
+                       static_cast<size_t>(buffer_ + kOutputBufferSize - cursor.at), format, args);
     va_end(args);
     if (n > 0) {
-        at_ += n;
+        cursor.at += n;
     }
+    return cursor;
 }
 
-bool Output::make_room() {
-    if (failed_ || !flush()) {
-        failed_ = true;
-        end_ = buffer_;
-        return false;
+Output::Cursor Output::make_room(Cursor cursor) {
+    if (failed_ || !flush(cursor)) {
+        return failed();
     }
-    return true;
+    return start();
 }
 
-bool Output::flush() {
-    const size_t n = static_cast<size_t>(at_ - buffer_);
-    at_ = buffer_;
-    return sink_.write(buffer_, n);
+bool Output::flush(Cursor cursor) {
+    return sink_.write(buffer_, static_cast<size_t>(cursor.at - buffer_));
 }
 
 }  // namespace folio

@@ -11,26 +11,30 @@
 
 namespace folio {
 
+/// The output gathered before it is handed on, and the room behind it that
+/// blocks may reach.
+using OutputBuffer = unsigned char[kOutputBufferSize + kBlockSlack];
+
+/// The output buffer and its sink. Where the next byte goes is not kept
+/// here but in one cursor, which every write takes and gives back: a route
+/// that writes many lines keeps it in registers, since stores into the
+/// buffer cannot change a value of its own as they could change a member
+/// for all the compiler knows.
 class Output {
   public:
-    /// `buffer` has kOutputBufferSize + kBlockSlack bytes. Without `notes`
-    /// the annotation lines are left out.
-    Output(unsigned char* buffer, ByteSink& sink, bool notes)
-        : buffer_(buffer),
-          sink_(sink),
-          notes_(notes),
-          at_(buffer),
-          end_(buffer + kOutputBufferSize) {}
+    /// Without `notes` the annotation lines are left out.
+    Output(OutputBuffer& buffer, ByteSink& sink, bool notes)
+        : buffer_(buffer), sink_(sink), notes_(notes) {}
 
-    /// Where the next byte goes, held apart by a route that writes many lines
-    /// in a row: stores into the buffer cannot change it there, as they
-    /// could change a member for all the compiler knows.
+    /// Where the next byte goes and where the room for it ends; the end is
+    /// the buffer's start once the output failed.
     struct Cursor {
         unsigned char* at;
         unsigned char* end;
     };
-    Cursor hold() const { return Cursor{at_, end_}; }
-    void release(const Cursor& cursor) { at_ = cursor.at; }
+
+    /// The cursor of an empty output, for the start of a run.
+    Cursor start() const { return Cursor{buffer_, buffer_ + kOutputBufferSize}; }
 
     /// Appends `len` bytes of a converted line at `cursor`; false if the
     /// output failed, here or at an annotation before. Lines are copied a
@@ -38,10 +42,8 @@ class Output {
     /// has room for that behind its end, like the buffer.
     bool line(Cursor& cursor, const unsigned char* bytes, size_t len) {
         if (static_cast<ptrdiff_t>(len) > cursor.end - cursor.at) {
-            release(cursor);
-            const bool room = make_room();
-            cursor = hold();
-            if (!room) {
+            cursor = make_room(cursor);
+            if (static_cast<ptrdiff_t>(len) > cursor.end - cursor.at) {
                 return false;
             }
         }
@@ -56,38 +58,35 @@ class Output {
         return true;
     }
 
-    /// The same for a single line.
-    bool line(const unsigned char* bytes, size_t len) {
-        Cursor cursor = hold();
-        const bool written = line(cursor, bytes, len);
-        release(cursor);
-        return written;
-    }
-
-    /// Appends an annotation line. A failure to hand on the output is
-    /// reported by the next line.
-    void note(const char* format, ...)
+    /// Appends an annotation line at `cursor` and gives the cursor after it.
+    /// A failure to hand on the output is reported by the next line.
+    [[nodiscard]] Cursor note(Cursor cursor, const char* format, ...)
 #if defined(__GNUC__)
-        __attribute__((format(printf, 2, 3)))
+        __attribute__((format(printf, 3, 4)))
 #endif
         ;
 
-    /// Hands everything gathered to the sink; false if it was not all taken.
-    bool flush();
+    /// Hands everything before `cursor` to the sink; false if it was not all
+    /// taken.
+    bool flush(Cursor cursor);
 
   private:
     static constexpr size_t kShortLine = 80;
     static_assert(kShortLine + 16 <= kBlockSlack, "a short line is copied whole into the room");
 
-    /// Flushes to make room for a line; false if the output has failed.
-    bool make_room();
+    /// Flushes to make room for a line: the cursor at the start of the
+    /// buffer, or a failed one.
+    Cursor make_room(Cursor cursor);
+    /// The cursor of an output that has failed: no room.
+    Cursor failed() {
+        failed_ = true;
+        return Cursor{buffer_, buffer_};
+    }
 
-    unsigned char* buffer_;
+    OutputBuffer& buffer_;
     ByteSink& sink_;
     bool notes_;
     bool failed_ = false;
-    unsigned char* at_;   ///< where the next byte goes
-    unsigned char* end_;  ///< the end of the buffer; its start once the output failed
 };
 
 }  // namespace folio

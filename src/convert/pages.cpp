@@ -2,33 +2,33 @@
 
 namespace folio {
 
-PageEnd close_page(ScanState& state) {
-    PageEnd page = last_page(state);
+PageEnd close_page(PageFigures& pages) {
+    PageEnd page = last_page(pages);
     const int64_t n = page.lines;
     if (n < kPageTableSize) {
-        ++state.pageLengthCounts[n];
+        ++pages.pageLengthCounts[n];
     }
-    if (n > state.longestPage) {
-        state.longestPage = n;
-        state.longestPageCount = 1;
-    } else if (n == state.longestPage) {
-        ++state.longestPageCount;
+    if (n > pages.longestPage) {
+        pages.longestPage = n;
+        pages.longestPageCount = 1;
+    } else if (n == pages.longestPage) {
+        ++pages.longestPageCount;
     }
     if (page.tooLong) {
-        ++state.longPageCount;
+        ++pages.longPageCount;
     }
-    ++state.closedPages;
-    state.pageLines = 0;
-    state.pageOverflowLine = 0;
+    ++pages.closedPages;
+    pages.pageLines = 0;
+    pages.pageOverflowLine = 0;
     return page;
 }
 
-PageEnd last_page(const ScanState& state) {
+PageEnd last_page(const PageFigures& pages) {
     PageEnd page;
-    page.lines = state.pageLines;
-    page.number = state.closedPages + 1;
-    page.overflowLine = state.pageOverflowLine;
-    page.tooLong = state.pageLines > kMaxPageLines;
+    page.lines = pages.pageLines;
+    page.number = pages.closedPages + 1;
+    page.overflowLine = pages.pageOverflowLine;
+    page.tooLong = pages.pageLines > kMaxPageLines;
     return page;
 }
 

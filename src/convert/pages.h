@@ -16,29 +16,29 @@ struct PageEnd {
 };
 
 /// Records the page that a page break ends, and starts the next one.
-PageEnd close_page(ScanState& state);
+PageEnd close_page(PageFigures& pages);
 
 /// The page that is still open when the input ends; a page break never
-/// closed it, so it is in no figure of the state.
-PageEnd last_page(const ScanState& state);
+/// closed it, so it is in no figure yet.
+PageEnd last_page(const PageFigures& pages);
 
 /// The finding for a page that is too long.
 Finding page_finding(const PageEnd& page);
 
 /// Counts a converted line of input line `inputLine` on its page.
-inline void count_line(ScanState& state, int64_t inputLine) {
-    if (++state.pageLines == kMaxPageLines + 1) {
-        state.pageOverflowLine = inputLine;
+inline void count_line(PageFigures& pages, int64_t inputLine) {
+    if (++pages.pageLines == kMaxPageLines + 1) {
+        pages.pageOverflowLine = inputLine;
     }
 }
 
 /// Counts `lines` converted lines, the first of input line `firstInputLine`
 /// and each of the next input line.
-inline void count_lines(ScanState& state, int64_t lines, int64_t firstInputLine) {
-    const int64_t before = state.pageLines;
-    state.pageLines += lines;
-    if (before <= kMaxPageLines && state.pageLines > kMaxPageLines) {
-        state.pageOverflowLine = firstInputLine + (kMaxPageLines - before);
+inline void count_lines(PageFigures& pages, int64_t lines, int64_t firstInputLine) {
+    const int64_t before = pages.pageLines;
+    pages.pageLines += lines;
+    if (before <= kMaxPageLines && pages.pageLines > kMaxPageLines) {
+        pages.pageOverflowLine = firstInputLine + (kMaxPageLines - before);
     }
 }
 

@@ -8,22 +8,19 @@ namespace folio {
 
 namespace {
 
-constexpr unsigned char kLF = 0x0A;
-constexpr unsigned char kCR = 0x0D;
-constexpr unsigned char kFF = 0x0C;
+/// What a byte means to the scan, from the table of byte classes: the
+/// structural bytes one by one, and every byte that is not plain as one
+/// that needs converting.
+enum SplitClass : unsigned char { kPlain, kLineFeed, kReturn, kFormFeed, kConverted };
 
-/// What a byte means to the scan. Plain bytes are written as they are.
-enum ByteClass : unsigned char { kPlain, kLineFeed, kReturn, kFormFeed, kConverted };
-
-constexpr ByteClass class_of(unsigned c) {
+constexpr SplitClass split_class(unsigned c) {
     if (c == kLF) return kLineFeed;
     if (c == kCR) return kReturn;
     if (c == kFF) return kFormFeed;
-    if (c < 0x20 || c > 0x7E || c == 0x60) return kConverted;
-    return kPlain;
+    return byte_class(static_cast<unsigned char>(c)) == ByteClass::kPlain ? kPlain : kConverted;
 }
 
-constexpr ByteTable<ByteClass, class_of> kClasses;
+constexpr ByteTable<SplitClass, split_class> kClasses;
 
 /// The bytes of the 16 at p that shape the line: LF, CR and FF.
 unsigned structural_bytes(const unsigned char* p) {
@@ -54,7 +51,9 @@ unsigned blank_form_feeds(unsigned char* p) {
 
 /// The scan of one raw line, stopping at each byte that is not plain.
 struct Scan {
-    ScanState& state;
+    Taken& taken;
+    bool& pageBreakHere;
+    bool& pageBreakNext;
     Fragment* table;
     unsigned char* data;
     int dataLen;
@@ -64,8 +63,14 @@ struct Scan {
 
     // A line that the data ends without LF warns of it, unless its last byte
     // is a form feed.
-    Scan(ScanState& s, Fragment* t, unsigned char* d, int len)
-        : state(s), table(t), data(d), dataLen(len), endsInFormFeed(d[len - 1] == kFF) {
+    Scan(Taken& tk, bool& here, bool& next, Fragment* t, unsigned char* d, int len)
+        : taken(tk),
+          pageBreakHere(here),
+          pageBreakNext(next),
+          table(t),
+          data(d),
+          dataLen(len),
+          endsInFormFeed(d[len - 1] == kFF) {
         table[0] = Fragment{data, 0};
     }
 
@@ -73,8 +78,8 @@ struct Scan {
     void end_fragment(const unsigned char* end) {
         Fragment& f = table[fragment];
         f.len = f.start == nullptr ? 0 : static_cast<int32_t>(end - f.start);
-        if (f.len > state.maxFragmentLen) {
-            state.maxFragmentLen = f.len;
+        if (f.len > taken.longestFragment) {
+            taken.longestFragment = f.len;
         }
     }
 
@@ -99,11 +104,11 @@ struct Scan {
                 break;
             case kFormFeed:
                 if (i == 0) {
-                    state.pageBreakHere = true;
+                    pageBreakHere = true;
                 } else {
-                    state.pageBreakNext = true;
+                    pageBreakNext = true;
                 }
-                ++state.formfeedCount;
+                ++taken.formfeeds;
                 data[i] = ' ';  // the form feed stays in its fragment as a blank
                 break;
             case kConverted:
@@ -131,12 +136,12 @@ struct Scan {
             if (shaping != 0 && shaping == form_feeds(data + i)) {
                 // Only form feeds: all of them at once.
                 const unsigned feeds = blank_form_feeds(data + i);
-                state.formfeedCount += count16(feeds);
+                taken.formfeeds += count16(feeds);
                 if (i == 0 && (feeds & 1) != 0) {
-                    state.pageBreakHere = true;
+                    pageBreakHere = true;
                 }
                 if ((i == 0 ? feeds & ~1u : feeds) != 0) {
-                    state.pageBreakNext = true;
+                    pageBreakNext = true;
                 }
                 continue;
             }
@@ -192,40 +197,60 @@ void Splitter::fill() {
     }
 }
 
-RawLine Splitter::take(ScanState& state, int fragments, int bytes, bool endedByLF) {
+namespace {
+
+/// The measures of what a route took; the same for both routes.
+void count_taken(SplitMeasures& m, const Taken& t) {
+    m.lineCount += t.lines;
+    m.formfeedCount += t.formfeeds;
+    if (t.longestRaw > m.maxRawLen) m.maxRawLen = t.longestRaw;
+    if (t.longestFragment > m.maxFragmentLen) m.maxFragmentLen = t.longestFragment;
+    if (t.mostFragments > m.maxFragments) m.maxFragments = t.mostFragments;
+}
+
+}  // namespace
+
+void Splitter::advance(SplitMeasures& measures, const Taken& taken) {
+    if (taken.lines == 0) {
+        return;
+    }
+    count_taken(measures, taken);
+    lineStart_ += taken.bytes;
+    if (taken.endedByLF) {
+        inputLine_ += taken.lines;
+        pieceColumn_ = 0;
+    } else {
+        inputLine_ += taken.lines - 1;
+        pieceColumn_ += taken.bytes;
+    }
+}
+
+RawLine Splitter::take(SplitMeasures& measures, int fragments, int bytes, Taken& taken) {
     RawLine line;
     line.status = RawLine::kLine;
     line.fragments = table_;
     line.fragmentCount = fragments;
-    line.endedByLF = endedByLF;
-    line.lineNumber = ++state.lineCount;
+    line.endedByLF = taken.endedByLF;
+    line.lineNumber = measures.lineCount + 1;
     line.inputLine = inputLine_;
     line.pieceColumn = pieceColumn_;
-    if (bytes > state.maxRawLen) {
-        state.maxRawLen = bytes;
-    }
-    if (fragments > state.maxFragments) {
-        state.maxFragments = fragments;
-    }
     // A line carries one page break at most: a form feed elsewhere in a line
     // that begins a page asks for nothing more.
-    line.pageBreak = state.pageBreakHere;
-    if (state.pageBreakHere) {
-        state.pageBreakHere = false;
-        state.pageBreakNext = false;
+    line.pageBreak = pageBreakHere_;
+    if (pageBreakHere_) {
+        pageBreakHere_ = false;
+        pageBreakNext_ = false;
     }
-    lineStart_ += bytes;
-    if (endedByLF) {
-        ++inputLine_;
-        pieceColumn_ = 0;
-    } else {
-        pieceColumn_ += bytes;
-    }
+    taken.lines = 1;
+    taken.bytes = bytes;
+    advance(measures, taken);
     return line;
 }
 
-RawLine Splitter::next(ScanState& state) {
-    if (dataEnd_ - lineStart_ < kRawWindow && !inputEnded_) {
+RawLine Splitter::next(SplitMeasures& measures) {
+    // A window's worth or less is topped up, so that a line that takes all
+    // that is left is known to end the input or not.
+    if (dataEnd_ - lineStart_ <= kRawWindow && !inputEnded_) {
         fill();
     }
     const int available = dataEnd_ - lineStart_;
@@ -233,7 +258,7 @@ RawLine Splitter::next(ScanState& state) {
     // A line whose window reaches past what could be read meets the failure.
     if (available < kRawWindow && readFailed_) {
         line.status = RawLine::kReadFailed;
-        line.lineNumber = state.lineCount + 1;
+        line.lineNumber = measures.lineCount + 1;
         line.inputLine = inputLine_;
         return line;
     }
@@ -243,43 +268,48 @@ RawLine Splitter::next(ScanState& state) {
     const int dataLen = available < kRawWindow ? available : kRawWindow;
     unsigned char* const data = buffer_ + lineStart_;
 
-    if (state.pageBreakNext) {
-        state.pageBreakHere = true;
-        state.pageBreakNext = false;
+    if (pageBreakNext_) {
+        pageBreakHere_ = true;
+        pageBreakNext_ = false;
     }
 
     // Most lines are plain text up to their LF: one fragment, nothing to
     // convert. Those are found by their first byte that is not plain.
     const int first = data[0] == kLF ? 0 : first_special(data, dataLen);
+    Taken taken;
     if (first >= 0 && data[first] == kLF) {
         table_[0] = Fragment{data, first};
-        if (first > state.maxFragmentLen) {
-            state.maxFragmentLen = first;
-        }
-        line = take(state, 1, first + 1, true);
+        taken.measure(first + 1, first, 1);
+        line = take(measures, 1, first + 1, taken);
         line.plain = true;
         return line;
     }
 
     // Every other line is scanned again from the block where its first byte
     // that is not plain was found.
-    Scan scan{state, table_, data, dataLen};
+    Scan scan{taken, pageBreakHere_, pageBreakNext_, table_, data, dataLen};
     bool tooMany = false;
     const int end = scan.run(first < 0 ? dataLen & ~15 : first & ~15, tooMany);
     if (tooMany) {
+        // The line is counted, and what was found of it, but never taken.
+        ++taken.lines;
+        count_taken(measures, taken);
         line.status = RawLine::kTooManyFragments;
-        line.lineNumber = ++state.lineCount;
+        line.lineNumber = measures.lineCount;
         line.inputLine = inputLine_;
         return line;
     }
     if (end >= 0) {
-        line = take(state, scan.fragment + 1, end + 1, true);
+        taken.measure(end + 1, 0, scan.fragment + 1);
+        line = take(measures, scan.fragment + 1, end + 1, taken);
     } else {
         // The data ended without LF: at the end of the input, or because the
         // raw line is longer than the window. The whole data is this line.
         scan.end_fragment(data + dataLen);
-        line = take(state, scan.fragment + 1, dataLen, false);
-        line.noLinefeed = !scan.endsInFormFeed;
+        taken.measure(dataLen, 0, scan.fragment + 1);
+        taken.endedByLF = false;
+        line = take(measures, scan.fragment + 1, dataLen, taken);
+        line.formFeedLast = scan.endsInFormFeed;
         line.endsInput = dataLen == available && inputEnded_;
     }
     line.plain = scan.plain;

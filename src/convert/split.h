@@ -17,6 +17,13 @@ struct Fragment {
     int32_t len = 0;
 };
 
+/// The read-ahead: a fill of input and the room behind it that block scans
+/// may read.
+using ReadAheadBuffer = unsigned char[kReadAhead + kBlockSlack];
+
+/// The passes of one raw line.
+using FragmentTable = Fragment[kMaxFragments];
+
 /// What the splitter made of the next raw line.
 struct RawLine {
     enum Status : unsigned char {
@@ -27,15 +34,15 @@ struct RawLine {
     };
     Status status = kEnd;
     const Fragment* fragments = nullptr;
-    int fragmentCount = 0;    ///< an empty last one included
-    bool plain = false;       ///< no byte needs converting (form feeds were blanked)
-    bool endedByLF = false;   ///< the LF follows the last fragment in the buffer
-    bool noLinefeed = false;  ///< ended without LF, and not by a form feed: the warning
-    bool endsInput = false;   ///< ended without LF where the input ends
-    bool pageBreak = false;   ///< the line begins a page
-    int64_t lineNumber = 0;   ///< the line's number as the run counts lines, from 1
-    int64_t inputLine = 0;    ///< the input's line, counted by LF from 1
-    int64_t pieceColumn = 0;  ///< bytes of the same input line in earlier pieces
+    int fragmentCount = 0;      ///< an empty last one included
+    bool plain = false;         ///< no byte needs converting (form feeds were blanked)
+    bool endedByLF = false;     ///< the LF follows the last fragment in the buffer
+    bool formFeedLast = false;  ///< ended without LF, its last byte a form feed
+    bool endsInput = false;     ///< ended without LF where the input ends
+    bool pageBreak = false;     ///< the line begins a page
+    int64_t lineNumber = 0;     ///< the line's number as the run counts lines, from 1
+    int64_t inputLine = 0;      ///< the input's line, counted by LF from 1
+    int64_t pieceColumn = 0;    ///< bytes of the same input line in earlier pieces
 };
 
 /// The bytes of the input from the current raw line on, as far as they are
@@ -49,17 +56,38 @@ struct ReadWindow {
     int safeEnd;
 };
 
+/// What a route took of the input, as the splitter's measures count it:
+/// `lines` raw lines, `bytes` bytes in all. The general route takes one line
+/// at a time, the route of plain lines many; both hand it to the splitter
+/// as this one value.
+struct Taken {
+    int64_t lines = 0;
+    int bytes = 0;
+    int longestRaw = 0;       ///< the longest raw line, its LF included
+    int longestFragment = 0;  ///< the longest pass
+    int mostFragments = 0;    ///< the most passes of one line
+    int64_t formfeeds = 0;    ///< form feeds met
+    bool endedByLF = true;    ///< the last line taken ended with its LF
+
+    /// Measures a line of `raw` bytes whose longest pass is `longestPass`
+    /// bytes, of `passes` in all.
+    void measure(int raw, int longestPass, int passes) {
+        longestRaw = raw > longestRaw ? raw : longestRaw;
+        longestFragment = longestPass > longestFragment ? longestPass : longestFragment;
+        mostFragments = passes > mostFragments ? passes : mostFragments;
+    }
+};
+
 /// Reads the input ahead into a buffer and takes raw lines from it, one at a
 /// time, each from a window of at most kRawWindow bytes that starts at the
 /// line's first byte.
 class Splitter {
   public:
-    /// `buffer` has kReadAhead + kBlockSlack bytes; `table` kMaxFragments entries.
-    Splitter(unsigned char* buffer, Fragment* table, ByteSource& input)
+    Splitter(ReadAheadBuffer& buffer, FragmentTable& table, ByteSource& input)
         : buffer_(buffer), table_(table), input_(input) {}
 
     /// The next raw line; its fragments stay valid until the next call.
-    RawLine next(ScanState& state);
+    RawLine next(SplitMeasures& measures);
 
     /// The bytes not yet taken, for a route that takes plain lines itself.
     ReadWindow window() const {
@@ -67,24 +95,11 @@ class Splitter {
                           inputEnded_ && !readFailed_ ? dataEnd_ : dataEnd_ - kRawWindow};
     }
 
-    /// Takes `lines` lines ended by LF, `bytes` in all, as the route of
-    /// plain lines found them: the longest `longestRaw` bytes, the longest
-    /// pass `longestFragment` bytes, at most `mostFragments` passes a line,
-    /// and `formfeeds` of them beginning with a form feed.
-    void take_plain_lines(ScanState& state, int64_t lines, int bytes, int longestRaw,
-                          int longestFragment, int mostFragments, int64_t formfeeds) {
-        if (lines == 0) {
-            return;
-        }
-        lineStart_ += bytes;
-        state.lineCount += lines;
-        inputLine_ += lines;
-        pieceColumn_ = 0;  // the first of them may end a line cut into pieces
-        if (longestRaw > state.maxRawLen) state.maxRawLen = longestRaw;
-        if (longestFragment > state.maxFragmentLen) state.maxFragmentLen = longestFragment;
-        if (mostFragments > state.maxFragments) state.maxFragments = mostFragments;
-        state.formfeedCount += formfeeds;
-    }
+    /// Takes what a route took, lines ended by LF from the window's start.
+    void advance(SplitMeasures& measures, const Taken& taken);
+
+    /// A form feed of the line before asks that the next line begin a page.
+    bool page_break_pending() const { return pageBreakNext_; }
 
     /// The input line that the next raw line begins.
     int64_t input_line() const { return inputLine_; }
@@ -95,15 +110,21 @@ class Splitter {
 
   private:
     void fill();
-    RawLine take(ScanState& state, int fragments, int bytes, bool endedByLF);
+    RawLine take(SplitMeasures& measures, int fragments, int bytes, Taken& taken);
 
-    unsigned char* buffer_;
-    Fragment* table_;
+    ReadAheadBuffer& buffer_;
+    FragmentTable& table_;
     ByteSource& input_;
     int lineStart_ = 0;  ///< offset of the next raw line in the buffer
     int dataEnd_ = 0;    ///< bytes read into the buffer
     bool inputEnded_ = false;
     bool readFailed_ = false;
+    /// The page breaks that form feeds ask for: the line being taken begins
+    /// a page (a form feed is its first byte, or ended the line before), and
+    /// the line after it does (a form feed elsewhere in it). A line carries
+    /// one page break at most.
+    bool pageBreakHere_ = false;
+    bool pageBreakNext_ = false;
     int64_t inputLine_ = 1;    ///< the input line of the next raw line
     int64_t pieceColumn_ = 0;  ///< bytes of that input line in earlier pieces
 };

@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "convert/summary.h"
+#include "folio/summary.h"
 
 namespace folio {
 
@@ -16,6 +16,7 @@ bool plFlag = false;
 
 namespace {
 
+// Scripts read this synopsis: it is kept exactly as it stands, blanks and all.
 const char* const folio_synopsis[] = {
     "usage: folio [-v] filename ...",
     "",
@@ -57,6 +58,7 @@ bool stdout_written() {
 }  // namespace
 
 void quill_error_exit(const char* message) {
+    // Scripts look for the "quill" prefix of these two lines: it stays.
     std::printf("quill: %s\n", message);
     std::printf("quill: Abnormal termination\n");
     stdout_written();
@@ -141,10 +143,11 @@ void quill_scan_file(Converter& converter, CallFiles& call, int index, const cha
     }
     FdSource source(files.input);
     FdSink sink(files.output);
+    LinefeedWarnings warnings(stdout, inputName);
     ConvertOptions options;
     options.pageLengths = plFlag;
-    options.warnings = stdout;
-    options.inputName = inputName;
+    options.observer = &warnings;
+    options.byteFindings = false;
     const RunResult run = converter.convert(source, sink, options);
     close(files.input);
     // Closing may be where the last bytes fail to reach the disk.
@@ -163,7 +166,7 @@ void quill_scan_file(Converter& converter, CallFiles& call, int index, const cha
     }
     if (!closed) {
         fail("Error writing output - line '%lld' file '%s'",
-             static_cast<long long>(run.state.lineCount), outName.c_str());
+             static_cast<long long>(run.state.split.lineCount), outName.c_str());
     }
     quill_report_file(stdout, run.state, inputName, outName.c_str(), verbose);
 }
@@ -183,6 +186,7 @@ void run_files(int argc, const char* const* argv) {
     CallFiles files(argv + cl.firstName, argc - cl.firstName);
     for (int i = cl.firstName; i < argc; ++i) {
         if (argv[i][0] == '\0') {
+            // Scripts match this message as it is, its spelling included.
             quill_error_exit("Missing iuput filename");
         }
         quill_scan_file(converter, files, i - cl.firstName, argv[i], cl.verbose);

@@ -1,0 +1,39 @@
+#include "convert/notes.h"
+
+namespace folio {
+
+Output::Cursor Notes::page_break(Output::Cursor out, PageFigures& pages) const {
+    const PageEnd page = close_page(pages);
+    if (page.tooLong) {
+        out = output_.note(out, "#@# this page exceeds %d lines: %lld\n", kMaxPageLines,
+                           static_cast<long long>(page.lines));
+        tell(page_finding(page));
+    } else if (pageLengths_) {
+        out =
+            output_.note(out, "#@# this page has %lld lines\n", static_cast<long long>(page.lines));
+    }
+    return out;
+}
+
+Output::Cursor Notes::line_notes(Output::Cursor out, LineCheck check, int64_t inputLine) const {
+    Finding f;
+    f.line = inputLine;
+    if (check.marginColumn != 0) {
+        out = output_.note(out, "#@# next line has nonblanks in left margin in column: %d\n",
+                           check.marginColumn);
+        f.kind = FindingKind::kMargin;
+        f.column = check.marginColumn;
+        tell(f);
+    }
+    if (check.tooWide) {
+        out = output_.note(out, "#@# next line is > %d characters: %lld\n", kMaxColumns,
+                           static_cast<long long>(check.width));
+        f.kind = FindingKind::kWidth;
+        f.column = 0;
+        f.value = check.width;
+        tell(f);
+    }
+    return out;
+}
+
+}  // namespace folio

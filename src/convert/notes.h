@@ -1,0 +1,51 @@
+// The annotation lines of a run and the findings they stand for: a page too
+// long (or, when asked, every page's length), text in the margin, a line too
+// wide. Both routes of lines write them through here.
+#pragma once
+
+#include <cstdint>
+
+#include "convert/findings.h"
+#include "convert/margin.h"
+#include "convert/output.h"
+#include "convert/pages.h"
+
+#if defined(__GNUC__)
+/// Keeps a rare step out of line, so that the registers of the loop around
+/// it go to that loop.
+#define FOLIO_NOINLINE __attribute__((noinline))
+#else
+#define FOLIO_NOINLINE
+#endif
+
+namespace folio {
+
+class Notes {
+  public:
+    /// With `pageLengths` every closed page is annotated with its length;
+    /// `observer`, if not null, is told of every finding.
+    Notes(Output& output, bool pageLengths, FindingObserver* observer)
+        : output_(output), pageLengths_(pageLengths), observer_(observer) {}
+
+    /// Closes the page of `pages` that a page break ends, and writes its
+    /// annotation at `out`: it stands after the page it describes.
+    [[nodiscard]] FOLIO_NOINLINE Output::Cursor page_break(Output::Cursor out,
+                                                           PageFigures& pages) const;
+
+    /// The margin and width annotations of a line of input line
+    /// `inputLine`, in that order, written at `out` before the line.
+    [[nodiscard]] FOLIO_NOINLINE Output::Cursor line_notes(Output::Cursor out, LineCheck check,
+                                                           int64_t inputLine) const;
+
+    /// Tells the observer of a finding that has no annotation.
+    void tell(const Finding& finding) const {
+        if (observer_ != nullptr) observer_->on_finding(finding);
+    }
+
+  private:
+    Output& output_;
+    bool pageLengths_;
+    FindingObserver* observer_;
+};
+
+}  // namespace folio

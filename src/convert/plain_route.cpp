@@ -1,0 +1,238 @@
+#include "convert/plain_route.h"
+
+#include "convert/bytes16.h"
+#include "convert/merge.h"
+
+namespace folio {
+
+namespace {
+
+/// The read-ahead classified 64 bytes at a time, taken from one special byte
+/// to the next. The bytes behind the data are special too, so no scan runs
+/// past them.
+template <uint64_t (*Classify)(const unsigned char*)>
+struct SpecialScan {
+    const unsigned char* data;
+    int base;           ///< the first byte of the block in `specials`
+    uint64_t specials;  ///< the special bytes of the block not yet passed
+
+    /// The next special byte; `limit` or beyond if there is none before it.
+    int next(int limit) {
+        while (specials == 0) {
+            base += 64;
+            if (base >= limit) {
+                return base;
+            }
+            specials = Classify(data + base);
+        }
+        return base + __builtin_ctzll(specials);
+    }
+    void pass() { specials &= specials - 1; }
+};
+
+/// The passes of an overstruck line that holds nothing special but its CRs:
+/// the line begins at `pos`, its first CR is at `cr`. Fills `table`, counts
+/// the passes and finds the longest, and returns the offset of the LF, or -1
+/// if the line needs the general route (another special byte, a 50th CR, or
+/// no LF within the window).
+template <typename Scan>
+int take_passes(Scan& scan, int pos, int cr, int limit, FragmentTable& table, int& passes,
+                int& longestPass) {
+    const unsigned char* const data = scan.data;
+    int start = pos;
+    int at = cr;
+    longestPass = 0;
+    for (passes = 0;;) {
+        table[passes++] = Fragment{data + start, at - start};
+        longestPass = at - start > longestPass ? at - start : longestPass;
+        if (data[at] == kLF) {
+            return at;
+        }
+        if (passes == kMaxFragments) {
+            return -1;  // a 50th CR
+        }
+        start = at + 1;
+        scan.pass();
+        at = scan.next(limit);
+        if (at >= limit || (data[at] != kCR && data[at] != kLF)) {
+            return -1;
+        }
+    }
+}
+
+/// The image of a line of `len` bytes that begins with a form feed and holds
+/// nothing else special: the page break, the form feed's own column as a
+/// blank, the rest of the line and its LF, in `image`.
+const unsigned char* page_start_image(const unsigned char* line, int len, ImageBuffer& image) {
+    image[0] = kFF;
+    image[1] = ' ';
+    for (int i = 1; i < len + 1; i += 16) {
+        store16(image + 1 + i, load16(line + i));
+    }
+    return image;
+}
+
+/// A line of the route, as it is checked and written.
+struct RouteLine {
+    const unsigned char* text;  ///< the converted line
+    int len;                    ///< its bytes without the LF
+    int end;                    ///< the offset of its LF in the window
+};
+
+/// Merges the passes of the overstruck line at `pos`, whose first CR is at
+/// `cr`, into the route's image; false if it needs the general route.
+template <typename Scan>
+inline bool overstruck_line(const PlainRoute& route, Scan& scan, int pos, int cr, int limit,
+                            Taken& taken, RouteLine& line) {
+    int passes = 0;
+    int longestPass = 0;
+    const int lf = take_passes(scan, pos, cr, limit, route.fragments, passes, longestPass);
+    if (lf < 0) {
+        return false;
+    }
+    RawLine raw;
+    raw.fragments = route.fragments;
+    raw.fragmentCount = passes;
+    raw.plain = raw.endedByLF = true;
+    const LineImage image = merge_fragments(raw, route.image);
+    taken.measure(lf + 1 - pos, longestPass, passes);
+    line = RouteLine{image.bytes, image.len - 1, lf};
+    return true;
+}
+
+/// The line at `pos` that begins a page with its form feed and holds
+/// nothing else special, in the route's image with the page break in front;
+/// false if it needs the general route.
+template <typename Scan>
+inline bool page_start_line(const PlainRoute& route, Scan& scan, const unsigned char* data, int pos,
+                            int limit, RouteLine& line) {
+    scan.pass();
+    const int lf = scan.next(limit);
+    if (lf >= limit || data[lf] != kLF) {
+        return false;
+    }
+    const int len = lf - pos;
+    line = RouteLine{page_start_image(data + pos, len, route.image), len, lf};
+    return true;
+}
+
+/// The route with the classification `Classify`. Each byte is classified
+/// once, 64 at a time, and the classification carried from line to line.
+template <uint64_t (*Classify)(const unsigned char*)>
+PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
+                    int64_t firstInputLine, Output::Cursor out) {
+    // Everything the loop writes is its own until the end, where no store
+    // into the output can change it.
+    Taken taken;
+    int pos = window.begin;
+    if (pos >= window.safeEnd) {
+        return PlainTake{taken, out, true};
+    }
+    bool written = true;
+    int64_t lines = 0;
+    int64_t formfeeds = 0;
+    int longestPlain = 0;  // the longest line of one pass, without its LF
+    int64_t counted = 0;   // lines counted on their pages
+    CheckFigures figures = route.checks;
+    SpecialScan<Classify> scan{window.data, pos, Classify(window.data + pos)};
+    while (pos < window.safeEnd) {
+        const int limit = pos + kRawWindow;  // the end of the line's window
+        int end = scan.next(limit);
+        if (end >= limit) {
+            break;
+        }
+        const unsigned char* text = window.data + pos;
+        int len = end - pos;
+        if (len == 0 && window.data[end] == kLF) {
+            // An empty line, a good part of every document: nothing to learn,
+            // remove or annotate.
+            LineCheck check;
+            check_width(figures, 0, check);
+            if (!output.line(out, text, 1)) {
+                written = false;
+                break;
+            }
+            ++lines;
+            scan.pass();
+            pos = end + 1;
+            continue;
+        }
+        bool pageBreak = false;
+        if (window.data[end] == kLF) {
+            longestPlain = len > longestPlain ? len : longestPlain;
+        } else if (window.data[end] == kCR) {
+            RouteLine merged;
+            if (!overstruck_line(route, scan, pos, end, limit, taken, merged)) {
+                break;
+            }
+            text = merged.text;
+            len = merged.len;
+            end = merged.end;
+        } else if (window.data[end] == kFF && end == pos) {
+            // A page begins with this line: the form feed is its first byte.
+            RouteLine page;
+            if (!page_start_line(route, scan, window.data, pos, limit, page)) {
+                break;
+            }
+            count_lines(route.pages, lines - counted, firstInputLine + counted);
+            counted = lines;
+            out = route.notes.page_break(out, route.pages);
+            ++formfeeds;
+            longestPlain = page.len > longestPlain ? page.len : longestPlain;
+            text = page.text;
+            len = page.len + 1;  // the page break is a column
+            end = page.end;
+            pageBreak = true;
+        } else {
+            break;
+        }
+        const LineCheck check = check_figures(figures, text, len, pageBreak);
+        if ((check.marginColumn != 0) | check.tooWide) {
+            out = route.notes.line_notes(out, check, firstInputLine + lines);
+        }
+        if (!output.line(out, text + check.stripCols,
+                         static_cast<size_t>(len - check.stripCols + 1))) {
+            written = false;
+            break;
+        }
+        ++lines;
+        scan.pass();
+        pos = end + 1;
+    }
+    route.checks = figures;
+    taken.lines = lines;
+    taken.formfeeds = formfeeds;
+    if (lines > 0) {
+        taken.measure(longestPlain + 1, longestPlain, 1);
+    }
+    taken.bytes = pos - window.begin;
+    count_lines(route.pages, lines - counted, firstInputLine + counted);
+    return PlainTake{taken, out, written};
+}
+
+// Each form is a function of its own, so that the registers go to its loop.
+FOLIO_NOINLINE PlainTake take_sse(const PlainRoute& route, ReadWindow window,
+                                  int64_t firstInputLine, Output::Cursor out) {
+    return take_with<special_bytes64>(route, route.output, window, firstInputLine, out);
+}
+
+#if defined(FOLIO_AVX2)
+FOLIO_NOINLINE __attribute__((target("avx2"), flatten)) PlainTake take_avx2(const PlainRoute& route,
+                                                                            ReadWindow window,
+                                                                            int64_t firstInputLine,
+                                                                            Output::Cursor out) {
+    return take_with<special_bytes64_avx2>(route, route.output, window, firstInputLine, out);
+}
+#endif
+
+}  // namespace
+
+PlainTake take_plain_lines(const PlainRoute& route, ReadWindow window, int64_t firstInputLine,
+                           Output::Cursor out) {
+#if defined(FOLIO_AVX2)
+    if (route.avx2) return take_avx2(route, window, firstInputLine, out);
+#endif
+    return take_sse(route, window, firstInputLine, out);
+}
+
+}  // namespace folio
