@@ -160,6 +160,25 @@ struct StatusCase {
     std::string err;
 };
 
+/// Runs folio-check with each row's arguments in `dir` and holds it to the
+/// row's status and streams; with `namedStreams`, its standard streams are
+/// the files .stdin, .stdout and .stderr of `dir`, so that a row may name
+/// them.
+void expect_rows(const fs::path& dir, const std::vector<StatusCase>& cases,
+                 bool namedStreams = false) {
+    for (const StatusCase& c : cases) {
+        std::string trace;
+        for (const std::string& a : c.args) trace += a + " ";
+        SCOPED_TRACE(trace);
+        RunSetup setup;
+        setup.streamsInFolder = namedStreams;
+        const Process p = run_program(FOLIO_CHECK_BINARY, dir, c.args, setup);
+        EXPECT_EQ(p.status, c.status);
+        EXPECT_EQ(p.out, c.out);
+        EXPECT_EQ(p.err, c.err);
+    }
+}
+
 TEST(CheckStatus, OfCleanErrorsWarningsUnreadableAndUsage) {
     TempDir dir;
     write_file(dir.path() / "clean.txt", "   clean\n");
@@ -217,24 +236,8 @@ TEST(CheckStatus, OfCleanErrorsWarningsUnreadableAndUsage) {
          "",
          "folio-check: nodir/out.txt: No such file or directory\n"},
     };
-    for (const StatusCase& c : cases) {
-        std::string trace;
-        for (const std::string& a : c.args) trace += a + " ";
-        SCOPED_TRACE(trace);
-        const Process p = run_check(dir.path(), c.args);
-        EXPECT_EQ(p.status, c.status);
-        EXPECT_EQ(p.out, c.out);
-        EXPECT_EQ(p.err, c.err);
-    }
+    expect_rows(dir.path(), cases);
     EXPECT_FALSE(fs::exists(dir.path() / "out.txt"));
-}
-
-/// Runs folio-check in `dir` with its standard streams the files .stdin,
-/// .stdout and .stderr there.
-Process run_check_on_named_streams(const fs::path& dir, const std::vector<std::string>& args) {
-    RunSetup setup;
-    setup.streamsInFolder = true;
-    return run_program(FOLIO_CHECK_BINARY, dir, args, setup);
 }
 
 // An input that is the file the findings or the text go to would be read as
@@ -259,15 +262,7 @@ TEST(CheckStatus, NeverReadsTheFileItWritesTo) {
         {{"-q", ".stdout"}, 0, "", ""},
         {{"-o", "-", "-q", ".stderr"}, 0, "", ""},
     };
-    for (const StatusCase& c : cases) {
-        std::string trace;
-        for (const std::string& a : c.args) trace += a + " ";
-        SCOPED_TRACE(trace);
-        const Process p = run_check_on_named_streams(dir.path(), c.args);
-        EXPECT_EQ(p.status, c.status);
-        EXPECT_EQ(p.out, c.out);
-        EXPECT_EQ(p.err, c.err);
-    }
+    expect_rows(dir.path(), cases, true);
 }
 
 /// Runs `folio-check ARGS` through the shell in `dir`, its standard output
@@ -524,15 +519,7 @@ TEST(CheckControls, StatusesOfMaxWarningsAndIgnore) {
          "",
          "folio-check: --max-warnings takes a number of 0 or more, not '2x'\n" + tryHelp},
     };
-    for (const StatusCase& c : cases) {
-        std::string trace;
-        for (const std::string& a : c.args) trace += a + " ";
-        SCOPED_TRACE(trace);
-        const Process p = run_check(dir.path(), c.args);
-        EXPECT_EQ(p.status, c.status);
-        EXPECT_EQ(p.out, c.out);
-        EXPECT_EQ(p.err, c.err);
-    }
+    expect_rows(dir.path(), cases);
 }
 
 // ---------------------------------------------------------------------------
@@ -675,13 +662,7 @@ TEST(CheckOutput, IsNeverTheFileOfAStandardStream) {
          "folio-check: .stderr: the output is the standard error\n"},
         {{"-o", "/dev/null", "a.txt"}, 1, finding, closing_count(1, finding)},
     };
-    for (const StatusCase& c : cases) {
-        SCOPED_TRACE(c.args[1]);
-        const Process p = run_check_on_named_streams(dir.path(), c.args);
-        EXPECT_EQ(p.status, c.status);
-        EXPECT_EQ(p.out, c.out);
-        EXPECT_EQ(p.err, c.err);
-    }
+    expect_rows(dir.path(), cases, true);
 }
 
 /// The names in `dir`.
