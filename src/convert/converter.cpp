@@ -64,6 +64,7 @@ class Run {
     bool plain_lines();
     FOLIO_NOINLINE bool line(const RawLine& raw);
     LineImage merge_image(const RawLine& raw);
+    FOLIO_NOINLINE LineImage merge_struck(const RawLine& raw);
     FOLIO_NOINLINE void byte_findings(const LineImage& image, const RawLine& raw);
     RunResult ended(RunResult::Error error, int64_t line, int64_t inputLine);
 
@@ -149,15 +150,20 @@ bool Run::line(const RawLine& raw) {
                         static_cast<size_t>(converted.len - check.stripCols));
 }
 
-/// The passes of the line laid over each other. A line with a backspace is
-/// not plain, so it comes this way; the route of plain lines never meets one.
+/// The passes of the line laid over each other, and the strikes drawn with
+/// backspaces if the run merges them. A line with a backspace is not plain,
+/// so it comes this way; the route of plain lines never meets one.
 static_assert(byte_class(kBackspace) != ByteClass::kPlain,
               "a line with a backspace takes the general route, which merges its strikes");
 LineImage Run::merge_image(const RawLine& raw) {
-    if (backspaces_ && !raw.plain && holds_backspace(raw)) {
-        return merge_backspaced(raw, buffers_.image);
-    }
-    return merge_fragments(raw, buffers_.image);
+    return backspaces_ && !raw.plain ? merge_struck(raw) : merge_fragments(raw, buffers_.image);
+}
+
+/// Kept out of line, so that a run that does not merge backspaces pays for
+/// no more than the test.
+LineImage Run::merge_struck(const RawLine& raw) {
+    return holds_backspace(raw) ? merge_backspaced(raw, buffers_.image)
+                                : merge_fragments(raw, buffers_.image);
 }
 
 /// Each escaped and each translated byte of the line, at its column in the
