@@ -90,14 +90,11 @@ LineImage merge_fragments(const RawLine& line, ImageBuffer& buffer) {
     return image;
 }
 
-}  // namespace folio
-
-namespace folio {
-
 namespace {
 
 /// The byte a column shows once `c` is struck over `d`: the rule of
-/// overlay16, one column at a time.
+/// overlay16, one column at a time. A test holds the two to each other for
+/// every pair of bytes.
 inline unsigned char struck(unsigned char d, unsigned char c) {
     return d == ' ' || (d == '_' && c != ' ') ? c : d;
 }
