@@ -103,6 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Converter converter;  // its buffers are made once, as folio makes them
     ConvertOptions options;
     options.pageLengths = (data[0] & 1) != 0;
+    // folio-check's options: strikes drawn with backspaces, and a margin
+    // given (-1 to learn it) or learnt.
+    options.backspaces = (data[0] & 2) != 0;
+    options.margin = ((data[0] >> 2) & 7) - 1;
     ++data;
     --size;
 

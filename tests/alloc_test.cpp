@@ -80,4 +80,27 @@ TEST(Allocation, ARunCostsTheSameWhateverTheFileHolds) {
     EXPECT_EQ(empty, 0);
 }
 
+// The options that only folio-check sets allocate nothing either: a margin
+// given, and strikes drawn with backspaces merged.
+TEST(Allocation, ARunWithAMarginAndBackspacesAllocatesNothing) {
+    std::string struck;
+    for (int page = 0; page < 40; ++page) {
+        struck += "   " + repeat("B\bB", 30) + "\r   " + repeat("_\bu", 30) + "\n";
+        struck += repeat("       text with a \t tab and a\b\b\b_\b_\b_ strike\n", 70);
+        struck += "  ab   " + repeat("w\b", 3000) + "\n\f";
+    }
+    Converter converter;
+    MemorySource source(struck);
+    DiscardSink sink;
+    ConvertOptions options;
+    options.margin = 3;
+    options.backspaces = true;
+    allocations = 0;
+    counting = true;
+    const RunResult r = converter.convert(source, sink, options);
+    counting = false;
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(r.error, RunResult::kNone);
+}
+
 }  // namespace

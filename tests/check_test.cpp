@@ -518,8 +518,160 @@ TEST(CheckControls, StatusesOfMaxWarningsAndIgnore) {
          2,
          "",
          "folio-check: --max-warnings takes a number of 0 or more, not '2x'\n" + tryHelp},
+        {{"--margin=-1", "bad.txt"},
+         2,
+         "",
+         "folio-check: --margin takes a number of 0 or more, not '-1'\n" + tryHelp},
+        {{"--margin=three", "bad.txt"},
+         2,
+         "",
+         "folio-check: --margin takes a number of 0 or more, not 'three'\n" + tryHelp},
+        {{"--margin=", "bad.txt"},
+         2,
+         "",
+         "folio-check: --margin takes a number of 0 or more, not ''\n" + tryHelp},
+        {{"--margin=99999999999999999999", "bad.txt"},
+         2,
+         "",
+         "folio-check: --margin takes a number of 0 or more, not '99999999999999999999'\n" +
+             tryHelp},
+        {{"bad.txt", "--margin"},
+         2,
+         "",
+         "folio-check: option '--margin' requires an argument\n" + tryHelp},
+        {{"-b", "--margin=3", "clean.txt"}, 0, "", ""},
     };
     expect_rows(dir.path(), cases);
+}
+
+// ---------------------------------------------------------------------------
+// The conversion that folio-check may be asked for and folio never makes: a
+// margin given, and strikes drawn with backspaces merged. Each row gives the
+// converted text (-o -) and the findings, which then go to standard error.
+
+struct ConversionCase {
+    const char* why;
+    std::vector<std::string> args;
+    std::string document;
+    std::string text;
+    std::string findings;
+    int status;
+};
+
+/// A numbered heading as the first line with text: folio learns a margin one
+/// column too wide and takes the heading's digit with it.
+const std::string kNumberedHeadings =
+    "   3.  Protocol Overview\n\n   The client sends a request.\n\n   3.1.  Requests\n";
+
+std::vector<ConversionCase> conversion_cases() {
+    const std::string struck = "   N\bNA\bAM\bME\bE\n   _\bf_\bi_\bl_\be \tx\n";
+    return {
+        {"the margin learnt from a numbered heading",
+         {},
+         kNumberedHeadings,
+         ".  Protocol Overview\n\n#@# next line has nonblanks in left margin in column: 4\n"
+         "   The client sends a request.\n\n.1.  Requests\n",
+         "doc.txt:3:4: error: left margin holds text in column 4; the line is kept whole "
+         "[margin]\n",
+         1},
+        {"the margin given",
+         {"--margin=3"},
+         kNumberedHeadings,
+         "3.  Protocol Overview\n\nThe client sends a request.\n\n3.1.  Requests\n",
+         "",
+         0},
+        {"a margin of 0 removes nothing",
+         {"--margin", "0"},
+         kNumberedHeadings,
+         kNumberedHeadings,
+         "",
+         0},
+        {"a margin wider than the text, and a line that starts a page",
+         {"--margin=5"},
+         "   3.  Protocol Overview\n  12\n\f   x\n",
+         "#@# next line has nonblanks in left margin in column: 5\n"
+         "   3.  Protocol Overview\n\n\f    x\n",
+         "doc.txt:1:5: error: left margin holds text in column 5; the line is kept whole "
+         "[margin]\n",
+         1},
+        {"the width after the margin given",
+         {"--margin=1"},
+         "   " + std::string(kMaxColumns, 'x') + "\n",
+         "#@# next line is > 72 characters: 74\n  " + std::string(kMaxColumns, 'x') + "\n",
+         "doc.txt:1: error: line is 74 columns wide (limit 72) [width]\n",
+         1},
+        {"backspaces without -b are escapes",
+         {},
+         "   b\bb_\bx\n",
+         "b#@08#b_#@08#x\n",
+         "doc.txt:1:5: error: byte 0x08 is not printable ASCII [character]\n"
+         "doc.txt:1:8: error: byte 0x08 is not printable ASCII [character]\n",
+         1},
+        {"bold and underline merged, a tab at its printed column",
+         {"-b"},
+         struck,
+         "NAME\nfile #@09#x\n",
+         "doc.txt:2:9: error: byte 0x09 is not printable ASCII [character]\n",
+         1},
+        {"strikes and carriage-return passes in one line, with the margin given",
+         {"--backspace", "--margin=2"},
+         "   a\b_b\r   __c\n",
+         " abc\n",
+         "",
+         0},
+    };
+}
+
+TEST(CheckConversion, MarginAndBackspaceRowsGiveTheirTextAndFindings) {
+    TempDir dir;
+    for (const ConversionCase& c : conversion_cases()) {
+        SCOPED_TRACE(c.why);
+        write_file(dir.path() / "doc.txt", c.document);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-o", "-", "doc.txt"});
+        const Process p = run_check(dir.path(), args);
+        EXPECT_EQ(p.out, c.text);
+        EXPECT_EQ(p.err, c.findings + closing_count(1, c.findings));
+        EXPECT_EQ(p.status, c.status);
+    }
+}
+
+TEST(CheckConversion, JsonGivesTheMarginGiven) {
+    TempDir dir;
+    write_file(dir.path() / "doc.txt", kNumberedHeadings);
+    for (const char* margin : {"0", "3", "12"}) {
+        SCOPED_TRACE(margin);
+        const Process p =
+            run_check(dir.path(), {"--format=json", std::string("--margin=") + margin, "doc.txt"});
+        EXPECT_NE(p.out.find(std::string(",\"margin\":") + margin + ","), std::string::npos)
+            << p.out;
+    }
+}
+
+// What a terminal's formatter writes for bold and underline converts, with
+// -b, to the text it writes without them, with the same findings.
+TEST(CheckConversion, GroffOverstrikesMergeIntoItsPlainText) {
+    if (std::system("command -v groff >/dev/null 2>&1") != 0) GTEST_SKIP() << "no groff";
+    TempDir dir;
+    // The man macros come with every groff; a document's own macros may not.
+    write_file(dir.path() / "draft.man",
+               ".TH DRAFT 7\n.SH OVERVIEW\nThe client \\fBMUST NOT\\fP send \\fIunderlined "
+               "words\\fP.\n.SH \"SECOND PART\"\nMore \\fBbold\\fP, and a \\(ga.\n");
+    const std::string groff =
+        "cd '" + dir.path().string() + "' && groff -man -rLL=70n -Tascii -P-c";
+    ASSERT_EQ(std::system((groff + " draft.man > struck.txt").c_str()), 0);
+    ASSERT_EQ(std::system((groff + " -P-b -P-u draft.man > plain.txt").c_str()), 0);
+    const std::string struck = read_file(dir.path() / "struck.txt");
+    ASSERT_NE(struck.find("M\bMU\bU"), std::string::npos);
+    ASSERT_NE(struck.find("_\bu"), std::string::npos);
+    const Process merged = run_check(dir.path(), {"-b", "-o", "-", "-"}, struck);
+    const Process plain =
+        run_check(dir.path(), {"-o", "-", "-"}, read_file(dir.path() / "plain.txt"));
+    EXPECT_SAME_BYTES(merged.out, plain.out);
+    EXPECT_EQ(merged.err, plain.err);
+    EXPECT_EQ(merged.status, plain.status);
+    EXPECT_NE(merged.out.find("MUST NOT"), std::string::npos);
+    EXPECT_NE(merged.err.find(":25: warning: byte 0x60"), std::string::npos) << merged.err;
 }
 
 // ---------------------------------------------------------------------------

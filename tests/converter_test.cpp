@@ -32,8 +32,7 @@ std::ostream& operator<<(std::ostream& os, const Seen& s) {
               << s.column << ", value " << s.value << "}";
 }
 
-std::vector<Seen> findings_of(std::string_view input) {
-    ConvertSetup setup;
+std::vector<Seen> findings_of(std::string_view input, ConvertSetup setup = {}) {
     setup.observe = true;
     std::vector<Seen> seen;
     for (const Finding& f : convert(input, setup).findings) {
@@ -82,6 +81,81 @@ TEST(Findings, NameTheInputLineAndColumnOfEveryMark) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(findings_of(c.in), c.findings);
     }
+}
+
+// The options of a run that folio never sets: a margin given, and strikes
+// drawn with backspaces. The documents mix lines of the route of plain lines
+// with lines that take the general route (a tab, a backspace, a form feed
+// after the first byte); the build that sends every line the general way
+// runs them too.
+
+struct OptionCase {
+    const char* why;
+    int64_t margin;
+    bool backspaces;
+    std::string in;
+    std::string out;
+};
+
+TEST(RunOptions, AGivenMarginIsRemovedOnBothRoutesAndNoneIsLearnt) {
+    const OptionCase cases[] = {
+        {"narrower than the first text line teaches", 2, false, "    a\n  \tb\n    c\n",
+         "  a\n#@09#b\n  c\n"},
+        {"wider: the first text line is kept whole", 3, false, "3.  Head\n   3.1.  Sub\n   \tx\n",
+         "#@# next line has nonblanks in left margin in column: 2\n3.  Head\n3.1.  Sub\n#@09#x\n"},
+        {"0 removes nothing", 0, false, "   a\n\tb\n   c\n", "   a\n#@09#b\n   c\n"},
+        {"wider than a line of blanks and digits", 10, false, "   12\n          x\n  \t\n",
+         "\nx\n#@# next line has nonblanks in left margin in column: 7\n  #@09#\n"},
+        {"a line that starts a page keeps it", 3, false, "   a\f\n   x\n\f   y\n   z\n",
+         "a \n\f   x\n\f    y\nz\n"},
+        {"with backspaces, on the merged line", 3, true, "   N\bNo\n  _\bx\n",
+         "No\n#@# next line has nonblanks in left margin in column: 3\n  x\n"},
+    };
+    for (const OptionCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        ConvertSetup setup;
+        setup.margin = c.margin;
+        setup.backspaces = c.backspaces;
+        const Conversion r = convert(c.in, setup);
+        EXPECT_EQ(r.output, c.out);
+        EXPECT_EQ(r.state.checks.leftMargin, c.margin);
+    }
+}
+
+TEST(RunOptions, BackspacedStrikesMergeOnTheGeneralRoute) {
+    const OptionCase cases[] = {
+        {"bold and underline", -1, true, "  N\bNA\bAM\bME\bE\n  _\bf_\bi_\bl_\be\n",
+         "NAME\nfile\n"},
+        {"strikes and passes in one line", -1, true, "a\b_b\r__c\n", "abc\n"},
+        {"the margin learnt on the merged line", -1, true, "  \b\bab\n  c\n", "ab\n  c\n"},
+        {"a page-start line", -1, true, "x\f\nB\bBig\n", "x \n\fBig\n"},
+        {"without the option, escapes", -1, false, "a\bb\n", "a#@08#b\n"},
+    };
+    for (const OptionCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        ConvertSetup setup;
+        setup.backspaces = c.backspaces;
+        EXPECT_EQ(convert(c.in, setup).output, c.out);
+    }
+    ConvertSetup on;
+    on.backspaces = true;
+    const Conversion bold = convert(repeat("B\bB", kMaxFragments + 10) + "\t\n", on);
+    EXPECT_EQ(bold.output, std::string(kMaxFragments + 10, 'B') + "#@09#\n");
+    EXPECT_EQ(bold.state.chars.badCharCount, 1);
+    EXPECT_EQ(bold.state.split.maxFragments, 1);
+}
+
+// A byte's column counts the printed line, once the strikes are merged.
+TEST(RunOptions, FindingsOfBackspacedLinesAtTheirPrintedColumns) {
+    using K = FindingKind;
+    ConvertSetup on;
+    on.backspaces = true;
+    EXPECT_EQ(findings_of("   N\bNa\tb`\n", on),
+              (std::vector<Seen>{{K::kEscapedByte, 1, 6, 0x09}, {K::kTranslatedByte, 1, 8, 0x60}}));
+    EXPECT_EQ(findings_of("   N\bNa\tb`\n"),
+              (std::vector<Seen>{{K::kEscapedByte, 1, 5, 0x08},
+                                 {K::kEscapedByte, 1, 8, 0x09},
+                                 {K::kTranslatedByte, 1, 10, 0x60}}));
 }
 
 TEST(Findings, GiveTheLastPageThatNoBreakCloses) {

@@ -58,6 +58,8 @@ Conversion convert(std::string_view input, const ConvertSetup& setup) {
     options.notes = setup.notes;
     options.observer = &gather;
     options.byteFindings = setup.observe;
+    options.margin = setup.margin;
+    options.backspaces = setup.backspaces;
     const RunResult r = converter.convert(source, sink, options);
     c.printed = read_all(warnings);
     std::fclose(warnings);

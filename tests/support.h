@@ -41,6 +41,8 @@ struct ConvertSetup {
     bool readFails = false;              ///< reading past the input fails instead of ending it
     size_t outputCapacity = size_t(-1);  ///< the output fails past this many bytes
     bool observe = false;                ///< gather the findings
+    int64_t margin = -1;                 ///< the margin given, -1 to learn it
+    bool backspaces = false;             ///< merge the strikes drawn with backspaces
 };
 
 /// Converts `input` as the file "in.txt", without the summary.

@@ -97,6 +97,8 @@ Status convert_opened(Converter& converter, int input, int output, const char* n
     ConvertOptions options;
     options.notes = output >= 0 && !cl.noMarks;
     options.observer = &report;
+    options.margin = cl.margin;
+    options.backspaces = cl.backspaces;
     checked.run = converter.convert(
         source, output >= 0 ? static_cast<ByteSink&>(writer) : static_cast<ByteSink&>(discard),
         options);

@@ -16,6 +16,7 @@ constexpr int kFormat = 257;
 constexpr int kVersion = 258;
 constexpr int kMaxWarnings = 259;
 constexpr int kIgnore = 260;
+constexpr int kMargin = 261;
 
 /// The formats of --format, each with its printer.
 struct Format {
@@ -30,9 +31,11 @@ const Format kFormats[] = {
 };
 
 const option kLongOptions[] = {
+    {"backspace", no_argument, nullptr, 'b'},
     {"format", required_argument, nullptr, kFormat},
     {"help", no_argument, nullptr, 'h'},
     {"ignore", required_argument, nullptr, kIgnore},
+    {"margin", required_argument, nullptr, kMargin},
     {"max-warnings", required_argument, nullptr, kMaxWarnings},
     {"no-marks", no_argument, nullptr, kNoMarks},
     {"output", required_argument, nullptr, 'o'},
@@ -91,15 +94,17 @@ bool parse_ignored(const char* list, CheckCommandLine& cl, std::string& error) {
     }
 }
 
-bool parse_max_warnings(const char* text, CheckCommandLine& cl, std::string& error) {
+/// The number of 0 or more that `option` takes, in `n`; false, with the
+/// message, for anything else.
+bool parse_count(const char* option, const char* text, int64_t& n, std::string& error) {
     char* end = nullptr;
     errno = 0;
-    const long long n = std::strtoll(text, &end, 10);
+    const long long value = std::strtoll(text, &end, 10);
     if (*text < '0' || *text > '9' || *end != '\0' || errno != 0) {
-        error = std::string("--max-warnings takes a number of 0 or more, not '") + text + "'";
+        error = std::string(option) + " takes a number of 0 or more, not '" + text + "'";
         return false;
     }
-    cl.maxWarnings = n;
+    n = value;
     return true;
 }
 
@@ -115,7 +120,7 @@ bool parse_check_command_line(int argc, char** argv, CheckCommandLine& cl, std::
     opterr = 1;
     optind = 1;
     for (;;) {
-        const int c = getopt_long(argc, args.data(), "ho:q", kLongOptions, nullptr);
+        const int c = getopt_long(argc, args.data(), "bho:q", kLongOptions, nullptr);
         if (c == -1) {
             break;
         }
@@ -142,7 +147,13 @@ bool parse_check_command_line(int argc, char** argv, CheckCommandLine& cl, std::
                 if (!parse_ignored(optarg, cl, error)) return false;
                 break;
             case kMaxWarnings:
-                if (!parse_max_warnings(optarg, cl, error)) return false;
+                if (!parse_count("--max-warnings", optarg, cl.maxWarnings, error)) return false;
+                break;
+            case kMargin:
+                if (!parse_count("--margin", optarg, cl.margin, error)) return false;
+                break;
+            case 'b':
+                cl.backspaces = true;
                 break;
             default:  // getopt has said what is wrong
                 return false;
@@ -177,6 +188,11 @@ void print_check_usage(std::FILE* to) {
         "                       output, the findings then go to standard error);\n"
         "                       one input only\n"
         "      --no-marks     leave folio's annotation lines out of that text\n"
+        "      --margin=N     remove N columns from every line instead of learning\n"
+        "                       the margin from the first line with text (0: none);\n"
+        "                       the findings and the text of -o follow\n"
+        "  -b, --backspace    also merge strikes drawn with backspaces, as groff\n"
+        "                       -Tascii -P-c writes bold and underline\n"
         "      --format=FMT   text (the default); json: one object a file; github:\n"
         "                       GitHub Actions annotations; sarif: a SARIF 2.1.0 log\n"
         "      --ignore=KIND[,KIND...]  neither report nor count findings of these\n"

@@ -25,6 +25,9 @@ struct CheckCommandLine {
     /// --max-warnings: the most warnings of a call that pass; -1 for any.
     int64_t maxWarnings = -1;
     IgnoredKinds ignored;  ///< --ignore: the kinds neither reported nor counted
+    /// --margin: the columns removed from every line; -1 to learn them.
+    int64_t margin = -1;
+    bool backspaces = false;  ///< -b: merge the strikes drawn with backspaces
     /// The inputs in their order, "-" being standard input; empty if none
     /// is named.
     std::vector<const char*> files;

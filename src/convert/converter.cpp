@@ -41,7 +41,13 @@ class Run {
           output_(buffers.output, output, options.notes),
           notes_(output_, options.pageLengths, options.observer),
           route_{buffers.fragments, buffers.image, notes_,        output_,
-                 state_.pages,      state_.checks, cpu_has_avx2()} {}
+                 state_.pages,      state_.checks, cpu_has_avx2()} {
+        // A margin the caller gives is taken as if the first line with text
+        // had taught it, so both routes remove it and learn none.
+        if (options.margin >= 0) {
+            state_.checks.leftMargin = options.margin;
+        }
+    }
 
     RunResult convert();
 
@@ -57,6 +63,8 @@ class Run {
 
     bool plain_lines();
     FOLIO_NOINLINE bool line(const RawLine& raw);
+    LineImage merge_image(const RawLine& raw);
+    FOLIO_NOINLINE LineImage merge_struck(const RawLine& raw);
     FOLIO_NOINLINE void byte_findings(const LineImage& image, const RawLine& raw);
     RunResult ended(RunResult::Error error, int64_t line, int64_t inputLine);
 
@@ -68,6 +76,7 @@ class Run {
     Output::Cursor out_ = output_.start();  ///< where the output goes on
     Notes notes_;
     const bool byteFindings_ = options_.observer != nullptr && options_.byteFindings;
+    const bool backspaces_ = options_.backspaces;
     PlainRoute route_;
 };
 
@@ -123,7 +132,7 @@ bool Run::line(const RawLine& raw) {
         f.formFeedLast = raw.formFeedLast;
         notes_.tell(f);
     }
-    const LineImage image = merge_fragments(raw, buffers_.image);
+    const LineImage image = merge_image(raw);
     const ConvertedLine converted = convert_line(image, buffers_.converted);
     state_.chars.badCharCount += converted.escapes;
     if (converted.pageBreak) {
@@ -139,6 +148,22 @@ bool Run::line(const RawLine& raw) {
     count_line(state_.pages, raw.inputLine);
     return output_.line(out_, converted.bytes + check.stripCols,
                         static_cast<size_t>(converted.len - check.stripCols));
+}
+
+/// The passes of the line laid over each other, and the strikes drawn with
+/// backspaces if the run merges them. A line with a backspace is not plain,
+/// so it comes this way; the route of plain lines never meets one.
+static_assert(byte_class(kBackspace) != ByteClass::kPlain,
+              "a line with a backspace takes the general route, which merges its strikes");
+LineImage Run::merge_image(const RawLine& raw) {
+    return backspaces_ && !raw.plain ? merge_struck(raw) : merge_fragments(raw, buffers_.image);
+}
+
+/// Kept out of line, so that a run that does not merge backspaces pays for
+/// no more than the test.
+LineImage Run::merge_struck(const RawLine& raw) {
+    return holds_backspace(raw) ? merge_backspaced(raw, buffers_.image)
+                                : merge_fragments(raw, buffers_.image);
 }
 
 /// Each escaped and each translated byte of the line, at its column in the

@@ -18,6 +18,12 @@ struct ConvertOptions {
     /// The observer is told of every escaped and translated byte too; a
     /// caller that needs none of them spares the run looking for them.
     bool byteFindings = true;
+    /// The margin removed from every line, in columns; -1 to learn it from
+    /// the first line with text. 0 removes nothing.
+    int64_t margin = -1;
+    /// A backspace in a pass moves back a column, so that a byte struck over
+    /// another merges with it as passes do; otherwise it is escaped.
+    bool backspaces = false;
 };
 
 /// How a run ended, and what it counted up to there.

@@ -1,5 +1,7 @@
 #include "convert/merge.h"
 
+#include <cstring>
+
 #include "convert/bytes16.h"
 
 namespace folio {
@@ -79,6 +81,71 @@ LineImage merge_fragments(const RawLine& line, ImageBuffer& buffer) {
         overlay(columns, frag[n]);  // a last fragment that never started is empty
     }
     columns[len++] = '\n';
+    if (line.pageBreak) {
+        buffer[0] = '\f';
+        ++len;
+    }
+    image.bytes = buffer;
+    image.len = len;
+    return image;
+}
+
+namespace {
+
+/// The byte a column shows once `c` is struck over `d`: the rule of
+/// overlay16, one column at a time. A test holds the two to each other for
+/// every pair of bytes.
+inline unsigned char struck(unsigned char d, unsigned char c) {
+    return d == ' ' || (d == '_' && c != ' ') ? c : d;
+}
+
+/// Lays one pass over the image byte by byte, a backspace taking it back a
+/// column; gives the furthest column it reached.
+int overlay_backspaced(unsigned char* columns, const Fragment& f) {
+    int col = 0;
+    int reached = 0;
+    for (int i = 0; i < f.len; ++i) {
+        const unsigned char c = f.start[i];
+        if (c == kBackspace) {
+            col -= col > 0 ? 1 : 0;
+            continue;
+        }
+        columns[col] = struck(columns[col], c);
+        ++col;
+        reached = col > reached ? col : reached;
+    }
+    return reached;
+}
+
+}  // namespace
+
+bool holds_backspace(const RawLine& line) {
+    for (int n = 0; n < line.fragmentCount; ++n) {
+        const Fragment& f = line.fragments[n];
+        if (f.len > 0 && std::memchr(f.start, kBackspace, static_cast<size_t>(f.len)) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+LineImage merge_backspaced(const RawLine& line, ImageBuffer& buffer) {
+    unsigned char* const columns = buffer + (line.pageBreak ? 1 : 0);
+    // A pass reaches no further than it has bytes: the columns up to the
+    // longest one start blank.
+    int longest = 0;
+    for (int n = 0; n < line.fragmentCount; ++n) {
+        longest = line.fragments[n].len > longest ? line.fragments[n].len : longest;
+    }
+    std::memset(columns, ' ', static_cast<size_t>(longest));
+    int len = 0;
+    for (int n = 0; n < line.fragmentCount; ++n) {
+        const int reached = overlay_backspaced(columns, line.fragments[n]);
+        len = reached > len ? reached : len;
+    }
+    columns[len++] = '\n';
+    LineImage image;
+    image.pageBreak = line.pageBreak;
     if (line.pageBreak) {
         buffer[0] = '\f';
         ++len;

@@ -21,4 +21,16 @@ struct LineImage {
 /// LF, finds it where the pass lies.
 LineImage merge_fragments(const RawLine& line, ImageBuffer& buffer);
 
+/// Moves a pass back one column, as a terminal's overstrikes do.
+constexpr unsigned char kBackspace = 0x08;
+
+/// Whether a pass of `line` holds a backspace.
+bool holds_backspace(const RawLine& line);
+
+/// Builds the image of `line` in `buffer` as merge_fragments does, but a
+/// backspace in a pass moves it back a column (none before the first), so
+/// that "X\bX" and "_\bX" merge as passes over each other do. The image
+/// is as wide as the furthest column a pass reaches, and holds no backspace.
+LineImage merge_backspaced(const RawLine& line, ImageBuffer& buffer);
+
 }  // namespace folio
