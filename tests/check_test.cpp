@@ -58,9 +58,11 @@ std::vector<FindingCase> finding_cases() {
     return {
         {"clean", "   Title\n\n   " + std::string(kMaxColumns, 'x') + "\n", "", 0},
         {"width after the margin is removed", "   " + std::string(kMaxColumns + 1, 'x') + "\n",
-         "doc.txt:1: error: line is 73 columns wide (limit 72) [width]\n", 1},
+         "doc.txt:1:76: error: line is 73 columns wide (limit 72) [width]\n", 1},
         {"margin learnt on a later line, line numbers before it",
          "\n  12\n   Title\n 7a line\n  8 kept\n",
+         "doc.txt:2:3: error: line number stays in the text: a line before the margin is learnt "
+         "is written whole [line-number]\n"
          "doc.txt:4:3: error: left margin holds text in column 3; the line is kept whole "
          "[margin]\n",
          1},
@@ -68,22 +70,27 @@ std::vector<FindingCase> finding_cases() {
          "doc.txt:1:5: error: byte 0x09 is not printable ASCII [character]\n"
          "doc.txt:1:7: warning: byte 0x60 is written as an apostrophe (0x27) [translated]\n"
          "doc.txt:1:9: warning: byte 0xc4 is written as a hyphen (0x2d) [translated]\n"
-         "doc.txt:2:10: error: byte 0x01 is not printable ASCII [character]\n",
+         "doc.txt:2:18: error: byte 0x01 is not printable ASCII [character]\n",
          1},
         {"translated bytes only", "   `quoted'\n",
          "doc.txt:1:4: warning: byte 0x60 is written as an apostrophe (0x27) [translated]\n", 0},
         {"a closed page and the last page, at their 59th lines",
          repeat(line, kMaxPageLines + 2) + "\f" + repeat(line, kMaxPageLines + 1),
          "doc.txt:59: error: page 1 has 60 lines (limit 58) [page-length]\n"
+         "doc.txt:61: warning: line starts a page and keeps its margin of 3 blanks; put the form "
+         "feed on a line of its own [kept-margin]\n"
          "doc.txt:119: error: page 2 has 59 lines (limit 58) [page-length]\n",
          1},
         {"a last page of 58 lines",
          repeat(line, kMaxPageLines + 1) + "\f" + repeat(line, kMaxPageLines - 1),
-         "doc.txt:59: error: page 1 has 59 lines (limit 58) [page-length]\n", 1},
+         "doc.txt:59: error: page 1 has 59 lines (limit 58) [page-length]\n"
+         "doc.txt:60: warning: line starts a page and keeps its margin of 3 blanks; put the form "
+         "feed on a line of its own [kept-margin]\n",
+         1},
         {"a line cut into pieces keeps its number, the next line its columns",
          line + "   " + std::string(2100, 'a') + "\n   \tz\n",
-         "doc.txt:2: error: line is 2045 columns wide (limit 72) [width]\n"
-         "doc.txt:2:3: error: left margin holds text in column 3; the line is kept whole "
+         "doc.txt:2:76: error: line is 2045 columns wide (limit 72) [width]\n"
+         "doc.txt:2:2049: error: left margin holds text in column 3; the line is kept whole "
          "[margin]\n"
          "doc.txt:2: warning: no linefeed within 2048 bytes: the line is cut into 2 pieces "
          "[no-linefeed]\n"
@@ -91,8 +98,8 @@ std::vector<FindingCase> finding_cases() {
          1},
         {"a byte in a later piece, at its column in the whole line",
          "   " + std::string(2100, 'a') + "\x7f\n",
-         "doc.txt:1: error: line is 2045 columns wide (limit 72) [width]\n"
-         "doc.txt:1:3: error: left margin holds text in column 3; the line is kept whole "
+         "doc.txt:1:76: error: line is 2045 columns wide (limit 72) [width]\n"
+         "doc.txt:1:2049: error: left margin holds text in column 3; the line is kept whole "
          "[margin]\n"
          "doc.txt:1:2104: error: byte 0x7f is not printable ASCII [character]\n"
          "doc.txt:1: warning: no linefeed within 2048 bytes: the line is cut into 2 pieces "
@@ -100,11 +107,13 @@ std::vector<FindingCase> finding_cases() {
          1},
         {"a cut line that ends the input, each piece checked as a line",
          line + std::string(4100, 'b'),
-         repeat("doc.txt:2:3: error: left margin holds text in column 3; the line is kept whole "
-                "[margin]\n"
-                "doc.txt:2: error: line is 2048 columns wide (limit 72) [width]\n",
-                2) +
-             "doc.txt:2:3: error: left margin holds text in column 3; the line is kept whole "
+         "doc.txt:2:1: error: left margin holds text in column 3; the line is kept whole "
+         "[margin]\n"
+         "doc.txt:2:73: error: line is 2048 columns wide (limit 72) [width]\n"
+         "doc.txt:2:2049: error: left margin holds text in column 3; the line is kept whole "
+         "[margin]\n"
+         "doc.txt:2:2121: error: line is 2048 columns wide (limit 72) [width]\n"
+             "doc.txt:2:4097: error: left margin holds text in column 3; the line is kept whole "
              "[margin]\n"
              "doc.txt:2: warning: no linefeed within 2048 bytes: the line is cut into 3 pieces, "
              "the last without linefeed [no-linefeed]\n",
@@ -379,7 +388,9 @@ TEST(CheckStatus, HelpAndVersion) {
         EXPECT_EQ(q.status, 0);
         EXPECT_EQ(q.out.rfind("Usage: folio-check [OPTION]... [FILE]...\n", 0), 0u) << q.out;
         EXPECT_NE(q.out.find("--no-marks"), std::string::npos);
-        for (size_t k = 0; k < kCheckKinds; ++k) {
+        // The kinds of the converter's own marks; the help's list of the
+        // kinds that --ignore takes is written out by hand.
+        for (size_t k = 0; k <= static_cast<size_t>(CheckKind::kOverstrike); ++k) {
             EXPECT_NE(q.out.find(kind_info(static_cast<CheckKind>(k)).name), std::string::npos);
         }
         EXPECT_EQ(q.err, "");
@@ -452,7 +463,7 @@ TEST(CheckFormats, TextAndGithubLinesOfTheSameDocuments) {
         return std::vector<std::string>{
             text + ":1:5: error: byte 0x09 is not printable ASCII [character]\n" + text +
                 ":1:7: warning: byte 0x60 is written as an apostrophe (0x27) [translated]\n" +
-                text + ":2: error: line is 73 columns wide (limit 72) [width]\n",
+                text + ":2:76: error: line is 73 columns wide (limit 72) [width]\n",
             "::error file=" + github +
                 ",line=1,col=5,title=folio-check character::byte 0x09 is not printable ASCII\n"
                 "::warning file=" +
@@ -460,7 +471,7 @@ TEST(CheckFormats, TextAndGithubLinesOfTheSameDocuments) {
                 ",line=1,col=7,title=folio-check translated::byte 0x60 is written as an "
                 "apostrophe (0x27)\n"
                 "::error file=" +
-                github + ",line=2,title=folio-check width::line is 73 columns wide (limit 72)\n"};
+                github + ",line=2,col=76,title=folio-check width::line is 73 columns wide (limit 72)\n"};
     };
     const std::vector<std::string> a = lines("a.txt", "a.txt");
     const std::vector<std::string> odd = lines("odd%,:name.txt", "odd%25%2C%3Aname.txt");
@@ -492,7 +503,8 @@ TEST(CheckControls, StatusesOfMaxWarningsAndIgnore) {
         "folio-check: 1 file checked, 0 with errors: 0 errors, 2 warnings\n";
     const std::string tryHelp = "Try 'folio-check --help' for more information.\n";
     const std::string kinds =
-        "(width, margin, character, translated, page-length, no-linefeed, overstrike)\n";
+        "(width, margin, character, translated, page-length, no-linefeed, overstrike, "
+        "margin-digits, line-number, kept-margin, form-feed, underline-blank)\n";
     const std::vector<StatusCase> cases = {
         {{"--max-warnings=2", "warn2.txt"}, 0, warn2, twoWarnings},
         {{"--max-warnings=1", "warn2.txt"}, 1, warn2, twoWarnings},

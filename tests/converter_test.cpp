@@ -56,26 +56,27 @@ TEST(Findings, NameTheInputLineAndColumnOfEveryMark) {
         {"a clean document", margin + "Title\n" + margin + "text\n", {}},
         {"too wide",
          margin + "Title\n" + margin + std::string(73, 'w') + "\n",
-         {{K::kWidth, 2, 0, 73}}},
-        {"text in the margin", margin + "Title\n\n   ab  text\n", {{K::kMargin, 3, 5, 0}}},
+         {{K::kWidth, 2, 80, 73}}},
+        // At the first byte of the margin's text; the annotation names the last.
+        {"text in the margin", margin + "Title\n\n   ab  text\n", {{K::kMargin, 3, 4, 5}}},
         {"an escape and a translation at their columns",
          "a\tb\x60\n",
          {{K::kEscapedByte, 1, 2, 0x09}, {K::kTranslatedByte, 1, 4, 0x60}}},
         {"an escape on a page-start line, the form feed a column",
          "a\f\n\f\x7f\n",
-         {{K::kEscapedByte, 2, 2, 0x7f}}},
-        {"an overstruck escape, at its printed column",
+         {{K::kFormFeed, 1, 2, 2}, {K::kEscapedByte, 2, 2, 0x7f}}},
+        {"an overstruck byte, at its byte in the pass that put it there",
          "ab\r  \xc4\n",
-         {{K::kTranslatedByte, 1, 3, 0xc4}}},
+         {{K::kTranslatedByte, 1, 6, 0xc4}}},
         {"the pieces of a long line share its number",
          "x\n" + std::string(2100, 'y') + "\tz\n",
-         {{K::kNoLinefeed, 2, 0, 0}, {K::kWidth, 2, 0, 2048}, {K::kEscapedByte, 2, 2101, 0x09}}},
+         {{K::kNoLinefeed, 2, 0, 0}, {K::kWidth, 2, 73, 2048}, {K::kEscapedByte, 2, 2101, 0x09}}},
         {"a page too long, at its 59th line, numbered",
          repeat("a\n", 60) + "\f\n",
          {{K::kPageLength, 59, 0, 1}}},
         {"the page, margin and width of one line, in order",
          repeat("a\n", 59) + "\f" + std::string(80, 'w') + "\n",
-         {{K::kPageLength, 59, 0, 1}, {K::kWidth, 60, 0, 82}}},
+         {{K::kPageLength, 59, 0, 1}, {K::kWidth, 60, 72, 82}}},
         {"no linefeed at the end", "a\nb", {{K::kNoLinefeed, 2, 0, 1}}},
     };
     for (const FindingCase& c : cases) {
@@ -212,7 +213,8 @@ TEST(Converter, ConvertsOnTwoThreadsAtOnce) {
         EXPECT_TRUE(r.output == alone.output);
         EXPECT_EQ(r.state.chars.badCharCount, alone.state.chars.badCharCount);
         // And the form feed that ends the document, a last line without LF.
-        EXPECT_EQ(r.findings.size(), 30u * 60 * 2 + 30 * 2 + 30 + 1);
+        // And the line numbers that the lines starting a page keep.
+        EXPECT_EQ(r.findings.size(), 30u * 60 * 2 + 30 * 2 + 30 + 1 + 29);
     }
 }
 

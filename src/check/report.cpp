@@ -19,6 +19,16 @@ CheckKind check_kind(FindingKind kind) {
             return CheckKind::kTranslated;
         case FindingKind::kPageLength:
             return CheckKind::kPageLength;
+        case FindingKind::kMarginDigits:
+            return CheckKind::kMarginDigits;
+        case FindingKind::kLineNumber:
+            return CheckKind::kLineNumber;
+        case FindingKind::kKeptMargin:
+            return CheckKind::kKeptMargin;
+        case FindingKind::kFormFeed:
+            return CheckKind::kFormFeed;
+        case FindingKind::kUnderlineBlank:
+            return CheckKind::kUnderlineBlank;
         case FindingKind::kNoLinefeed:
             break;
     }
@@ -53,6 +63,15 @@ void FileReport::on_finding(const Finding& f) {
     c.value = f.value;
     c.page = f.page;
     c.to = f.to;
+    c.printedColumn = f.printedColumn;
+    c.learnt = f.marginLearnt;
+    c.moved = f.kind == FindingKind::kKeptMargin ? f.page != 0 : f.pageBreakMoved;
+    c.codepoint = f.codepoint;
+    c.bytes = f.sequenceBytes;
+    c.escapeColumns = f.escapeColumns;
+    c.pageBreakColumns = f.pageBreakColumns;
+    c.margin = f.margin;
+    if (f.kind == FindingKind::kKeptMargin) c.page = 0;
     report(c);
 }
 

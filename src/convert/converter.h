@@ -18,6 +18,13 @@ struct ConvertOptions {
     /// The observer is told of every escaped and translated byte too; a
     /// caller that needs none of them spares the run looking for them.
     bool byteFindings = true;
+    /// The observer is told of the findings of each line with the byte of
+    /// the input line that each is about, and of what the conversion changes
+    /// in the text (digits taken with the margin, line numbers kept, a
+    /// margin kept by a page break, a form feed that moves the page break,
+    /// an underline over a blank). A caller that needs none of them spares
+    /// every line the look.
+    bool lineFindings = true;
 };
 
 /// How a run ended, and what it counted up to there.
