@@ -113,10 +113,10 @@ std::vector<FindingCase> finding_cases() {
          "doc.txt:2:2049: error: left margin holds text in column 3; the line is kept whole "
          "[margin]\n"
          "doc.txt:2:2121: error: line is 2048 columns wide (limit 72) [width]\n"
-             "doc.txt:2:4097: error: left margin holds text in column 3; the line is kept whole "
-             "[margin]\n"
-             "doc.txt:2: warning: no linefeed within 2048 bytes: the line is cut into 3 pieces, "
-             "the last without linefeed [no-linefeed]\n",
+         "doc.txt:2:4097: error: left margin holds text in column 3; the line is kept whole "
+         "[margin]\n"
+         "doc.txt:2: warning: no linefeed within 2048 bytes: the line is cut into 3 pieces, "
+         "the last without linefeed [no-linefeed]\n",
          1},
         {"a last line without linefeed", line + "   end",
          "doc.txt:2: warning: last line has no linefeed [no-linefeed]\n", 0},
@@ -128,6 +128,92 @@ std::vector<FindingCase> finding_cases() {
          "further [overstrike]\n",
          1},
     };
+}
+
+// What the conversion does to the author's text, which folio counts as
+// nothing: each kind on the smallest document that shows it, the figures
+// in its message, and documents that come close but have none.
+std::vector<FindingCase> changed_text_cases() {
+    const std::string underline =
+        "underline strikes the blank between two words: \"_\" is "
+        "written where the text has a blank [underline-blank]\n";
+    const std::string kept = ": warning: line starts a page and keeps its margin of 3 blanks";
+    const std::string ownLine = "; put the form feed on a line of its own [kept-margin]\n";
+    return {
+        {"a numbered heading sets the margin a column too wide",
+         "   3.  Protocol Overview\n\n   3.1.  Requests\n",
+         "doc.txt:1:4: error: margin of 4 columns, learnt on this line, removes the digit '3' of "
+         "the text; if the text starts in column 4, use --margin=3 [margin-digits]\n"
+         "doc.txt:3:4: error: margin of 4 columns removes the digit '3' of the text "
+         "[margin-digits]\n",
+         1},
+        {"a number that touches the text", "   Title\n  12text\n",
+         "doc.txt:2:3: error: margin of 3 columns removes the digit '1' of the text "
+         "[margin-digits]\n",
+         1},
+        {"line numbers of lines written whole", "  1\n   Title\n\f 12 text\n",
+         "doc.txt:1:3: error: line number stays in the text: a line before the margin is learnt "
+         "is written whole [line-number]\n"
+         "doc.txt:3:3: error: line number stays in the text: a line that starts a page is "
+         "written whole [line-number]\n",
+         1},
+        {"a form feed that shares its line with text", "   Title\n\f   Page two\n",
+         "doc.txt:2" + kept + ownLine, 0},
+        {"a form feed after the text moves the page break",
+         "   Title\n   end of page\f\n   Page two\n",
+         "doc.txt:2:15: warning: form feed after the start of the line moves the page break to "
+         "line 3; put it on a line of its own [form-feed]\n"
+         "doc.txt:3" +
+             kept + " (a form feed of the line before)" + ownLine,
+         0},
+        {"underlines over blanks between words, and those that strike none",
+         "   MUST NOT\r   ________\n   word\r   ____\n   MUST NOT\r   MUST NOT\n"
+         "   MUST\r   _______\n   A B\r   ___\r   A B\n",
+         "doc.txt:1:20: warning: " + underline + "doc.txt:5:12: warning: " + underline, 0},
+        {"UTF-8 characters one finding each, other bytes one a byte",
+         "   caf\xc3\xa9 \xff \xe2\x80\x94 \xe2\x80 \xed\xa0\x80\n",
+         "doc.txt:1:7: error: character U+00E9 is not ASCII; its 2 bytes are written as escapes "
+         "[character]\n"
+         "doc.txt:1:10: error: byte 0xff is not printable ASCII [character]\n"
+         "doc.txt:1:12: error: character U+2014 is not ASCII; its 3 bytes are written as escapes "
+         "[character]\n"
+         "doc.txt:1:16: error: byte 0xe2 is not printable ASCII [character]\n"
+         "doc.txt:1:17: error: byte 0x80 is not printable ASCII [character]\n"
+         "doc.txt:1:19: error: byte 0xed is not printable ASCII [character]\n"
+         "doc.txt:1:20: error: byte 0xa0 is not printable ASCII [character]\n"
+         "doc.txt:1:21: error: byte 0x80 is not printable ASCII [character]\n",
+         1},
+        {"a width that escapes make", "   " + std::string(70, 'x') + "\xc3\xa9\n",
+         "doc.txt:1:74: error: line is 80 columns wide (limit 72); 10 of them are escapes "
+         "[width]\n"
+         "doc.txt:1:74: error: character U+00E9 is not ASCII; its 2 bytes are written as escapes "
+         "[character]\n",
+         1},
+        {"a width that a moved page break makes",
+         "   Title\n   x\f\n   " + std::string(70, 'y') + "\n",
+         "doc.txt:2:5: warning: form feed after the start of the line moves the page break to "
+         "line 3; put it on a line of its own [form-feed]\n"
+         "doc.txt:3:72: error: line is 74 columns wide (limit 72); 4 of them are a page break "
+         "moved here and the margin it keeps [width]\n"
+         "doc.txt:3" +
+             kept + " (a form feed of the line before)" + ownLine,
+         1},
+        {"numbers, form feeds and underlines the conversion keeps as they are",
+         "   Title\n\n   1.  Intro\n 12   text\n\f\n   Page two\n   word\r   ____\n   A-1\n", "",
+         0},
+    };
+}
+
+TEST(CheckFindings, WhatTheConversionChangesInTheText) {
+    TempDir dir;
+    for (const FindingCase& c : changed_text_cases()) {
+        SCOPED_TRACE(c.name);
+        write_file(dir.path() / "doc.txt", c.document);
+        const Process p = run_check(dir.path(), {"doc.txt"});
+        EXPECT_EQ(p.out, c.findings);
+        EXPECT_EQ(p.err, closing_count(1, c.findings));
+        EXPECT_EQ(p.status, c.status);
+    }
 }
 
 TEST(CheckFindings, ExactLinesOfEachKind) {
@@ -471,7 +557,8 @@ TEST(CheckFormats, TextAndGithubLinesOfTheSameDocuments) {
                 ",line=1,col=7,title=folio-check translated::byte 0x60 is written as an "
                 "apostrophe (0x27)\n"
                 "::error file=" +
-                github + ",line=2,col=76,title=folio-check width::line is 73 columns wide (limit 72)\n"};
+                github +
+                ",line=2,col=76,title=folio-check width::line is 73 columns wide (limit 72)\n"};
     };
     const std::vector<std::string> a = lines("a.txt", "a.txt");
     const std::vector<std::string> odd = lines("odd%,:name.txt", "odd%25%2C%3Aname.txt");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "convert/margin.h"
@@ -82,6 +83,87 @@ TEST(Findings, NameTheInputLineAndColumnOfEveryMark) {
     for (const FindingCase& c : cases) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(findings_of(c.in), c.findings);
+    }
+}
+
+/// Whether the byte at `column` of input line `line` is the one that
+/// finding `f` is about.
+bool names_its_byte(std::string_view input, const Finding& f) {
+    size_t start = 0;
+    for (int64_t l = 1; l < f.line; ++l) start = input.find('\n', start) + 1;
+    const size_t at = start + static_cast<size_t>(f.column) - 1;
+    if (at >= input.size()) return false;
+    const unsigned char c = static_cast<unsigned char>(input[at]);
+    const bool digit = c >= '0' && c <= '9';
+    switch (f.kind) {
+        case FindingKind::kEscapedByte:
+        case FindingKind::kTranslatedByte:
+            return c == f.value;
+        case FindingKind::kMargin:
+            return c != ' ' && !digit;
+        case FindingKind::kMarginDigits:
+            return c == f.to;
+        case FindingKind::kLineNumber:
+            return digit;
+        case FindingKind::kUnderlineBlank:
+            return c == '_';
+        case FindingKind::kFormFeed:
+            return c == '\f';
+        default:
+            return true;
+    }
+}
+
+struct ColumnCase {
+    const char* why;
+    std::string in;
+    FindingKind kind;  ///< the finding looked at, the last of its kind
+    int64_t line;
+    int64_t column;  ///< the byte of the input line, from 1
+    int64_t printed;
+};
+
+// Columns are bytes of the input line, which an editor opens, whichever
+// pass put the byte into the printed line; every finding with a column
+// names its own byte there.
+TEST(Findings, ColumnsAreTheBytesOfTheInputLine) {
+    using K = FindingKind;
+    const ColumnCase cases[] = {
+        {"an overstruck byte, in its pass", "ab\r  \xc4\n", K::kTranslatedByte, 1, 6, 3},
+        {"after a tab, one byte", "   a\tb`\n", K::kTranslatedByte, 1, 7, 7},
+        {"a form feed inside a line", "   a\fb\x01\n", K::kFormFeed, 1, 5, 0},
+        {"a byte after a form feed inside its line", "   a\fb\x01\n", K::kEscapedByte, 1, 7, 7},
+        {"the first byte of text in the margin", "   Title\nab  text\n", K::kMargin, 2, 1, 1},
+        {"a byte past 2048", "   " + std::string(2100, 'a') + "\x7f\n", K::kEscapedByte, 1, 2104,
+         56},
+        {"the width in a later piece", "   Title\n" + std::string(2048 + 80, 'w') + "\n", K::kWidth,
+         2, 2048 + 73, 73},
+        {"a line that begins a page", "\fa\x01\n", K::kEscapedByte, 1, 3, 3},
+        {"the width of a line that begins a page", "\f" + std::string(80, 'w') + "\n", K::kWidth, 1,
+         72, 72},
+        {"an underline over a blank, in its pass", "   MUST NOT\r   ________\n", K::kUnderlineBlank,
+         1, 20, 8},
+        {"a digit that the margin takes, in a bold line", "   Title\n  1Bold\r  1Bold\n",
+         K::kMarginDigits, 2, 3, 3},
+        {"a number on a line that begins a page", "   Title\n\f 12 text\n", K::kLineNumber, 2, 3,
+         3},
+    };
+    for (const ColumnCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        ConvertSetup setup;
+        setup.observe = true;
+        const std::vector<Finding> all = convert(c.in, setup).findings;
+        const auto f = std::find_if(all.rbegin(), all.rend(),
+                                    [&c](const Finding& x) { return x.kind == c.kind; });
+        ASSERT_NE(f, all.rend());
+        EXPECT_EQ(f->line, c.line);
+        EXPECT_EQ(f->column, c.column);
+        EXPECT_EQ(f->printedColumn, c.printed);
+        for (const Finding& x : all) {
+            if (x.column != 0) {
+                EXPECT_TRUE(names_its_byte(c.in, x)) << static_cast<int>(x.kind);
+            }
+        }
     }
 }
 

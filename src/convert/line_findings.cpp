@@ -207,21 +207,24 @@ bool text_blank(const WatchedLine& line, const bool* text, int col) {
 /// Underscores that an underline pass writes over the blanks between words
 /// of the text passes: one finding for each run of them.
 void tell_underline_blanks(const WatchedLine& line, const Notes& notes) {
+    // Most overstruck lines are bold, with no pass of underscores alone.
     bool text[kMaxFragments];
-    int textFirst = line.imageLen;
-    int textLast = -1;
     bool underline = false;
     for (int n = 0; n < line.passCount; ++n) {
-        const Fragment& p = line.passes[n];
-        text[n] = holds_text(p);
+        text[n] = holds_text(line.passes[n]);
         underline = underline || !text[n];
+    }
+    if (!underline) return;
+    int textFirst = line.imageLen;
+    int textLast = -1;
+    for (int n = 0; n < line.passCount; ++n) {
+        const Fragment& p = line.passes[n];
         for (int i = 0; text[n] && i < p.len; ++i) {
             if (p.start[i] == ' ') continue;
             textFirst = i < textFirst ? i : textFirst;
             textLast = i > textLast ? i : textLast;
         }
     }
-    if (!underline) return;
     const int first = first_column(line);
     bool inRun = false;
     for (int col = textFirst + 1; col < textLast; ++col) {
