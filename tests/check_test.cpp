@@ -198,9 +198,11 @@ std::vector<FindingCase> changed_text_cases() {
          "doc.txt:3" +
              kept + " (a form feed of the line before)" + ownLine,
          1},
+        // A form feed that ends the last line moves no page break anywhere.
         {"numbers, form feeds and underlines the conversion keeps as they are",
-         "   Title\n\n   1.  Intro\n 12   text\n\f\n   Page two\n   word\r   ____\n   A-1\n", "",
-         0},
+         "   Title\n\n   1.  Intro\n 12   text\n\f\n   Page two\n   word\r   ____\n   A-1\n   "
+         "last\f\n",
+         "", 0},
     };
 }
 

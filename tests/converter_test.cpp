@@ -131,7 +131,7 @@ TEST(Findings, ColumnsAreTheBytesOfTheInputLine) {
     const ColumnCase cases[] = {
         {"an overstruck byte, in its pass", "ab\r  \xc4\n", K::kTranslatedByte, 1, 6, 3},
         {"after a tab, one byte", "   a\tb`\n", K::kTranslatedByte, 1, 7, 7},
-        {"a form feed inside a line", "   a\fb\x01\n", K::kFormFeed, 1, 5, 0},
+        {"a form feed inside a line", "   a\fb\x01\n   next\n", K::kFormFeed, 1, 5, 0},
         {"a byte after a form feed inside its line", "   a\fb\x01\n", K::kEscapedByte, 1, 7, 7},
         {"the first byte of text in the margin", "   Title\nab  text\n", K::kMargin, 2, 1, 1},
         {"a byte past 2048", "   " + std::string(2100, 'a') + "\x7f\n", K::kEscapedByte, 1, 2104,

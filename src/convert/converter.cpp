@@ -74,6 +74,9 @@ class Run {
     const bool byteFindings_ = options_.observer != nullptr && options_.byteFindings;
     PlainRoute route_;
     bool breakAsked_ = false;  ///< a form feed of the line before asks for a page break
+    /// The finding of that form feed, told once a line takes the page break:
+    /// none does where the input ends.
+    Finding movedFormFeed_;
 };
 
 RunResult Run::convert() {
@@ -181,12 +184,19 @@ void Run::watch_line(const RawLine& raw, const LineImage& image, const Converted
     w.pageBreak = image.pageBreak;
     w.pageBreakMoved = image.pageBreak && breakAsked_;
     w.plain = image.plain;
+    if (w.pageBreakMoved) {
+        movedFormFeed_.value = raw.inputLine;
+        notes_.tell(movedFormFeed_);
+    }
     // The splitter still asks for a page break after the line only if a
     // form feed of this line moves it to the next.
     breakAsked_ = splitter_.page_break_pending();
-    w.lateFormFeed = breakAsked_ ? raw.lateFormFeed : -1;
-    w.endsInput = raw.endsInput;
-    w.endedByLF = raw.endedByLF;
+    if (breakAsked_) {
+        movedFormFeed_ = Finding{};
+        movedFormFeed_.kind = FindingKind::kFormFeed;
+        movedFormFeed_.line = raw.inputLine;
+        movedFormFeed_.column = raw.pieceColumn + raw.lateFormFeed + 1;
+    }
     w.check = check;
     w.marginBefore = marginBefore;
     w.marginAfter = state_.checks.leftMargin;

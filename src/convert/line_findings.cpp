@@ -236,17 +236,6 @@ void tell_underline_blanks(const WatchedLine& line, const Notes& notes) {
     }
 }
 
-/// A form feed after the first byte of its line, which moves the page break
-/// to the start of the next line.
-void tell_form_feed(const WatchedLine& line, const Notes& notes) {
-    Finding f;
-    f.kind = FindingKind::kFormFeed;
-    f.line = line.inputLine;
-    f.column = line.pieceColumn + line.lateFormFeed + 1;
-    f.value = line.endedByLF ? line.inputLine + 1 : line.inputLine;
-    notes.tell(f);
-}
-
 }  // namespace
 
 int64_t input_column(const WatchedLine& line, int index) {
@@ -280,7 +269,6 @@ void tell_line_findings(const WatchedLine& line, const Notes& notes, bool byteFi
     tell_kept_margin(line, notes);
     if (byteFindings && !line.plain) tell_bytes(line, notes);
     if (line.passCount > 1) tell_underline_blanks(line, notes);
-    if (line.lateFormFeed >= 0 && !line.endsInput) tell_form_feed(line, notes);
 }
 
 }  // namespace folio

@@ -2,9 +2,8 @@
 // the margin and the width with their figures, the bytes written as escapes
 // or translated, and what the conversion changes in the author's text (the
 // start of the text taken with the margin, a line number kept, a margin
-// kept by a page break, a form feed that moves the page break, an underline
-// over a blank). Both routes of lines hand each line here in the same form,
-// and only when an observer watches; without one nothing here runs.
+// kept by a page break, an underline over a blank). Both routes of lines hand each line here in the
+// same form, and only when an observer watches; without one nothing here runs.
 #pragma once
 
 #include <cstdint>
@@ -24,9 +23,6 @@ struct WatchedLine {
     bool pageBreak = false;
     bool pageBreakMoved = false;  ///< a form feed of the line before asked for the page break
     bool plain = false;           ///< no byte to convert
-    int lateFormFeed = -1;        ///< the offset of a form feed that moves the page break on
-    bool endsInput = false;       ///< no line follows
-    bool endedByLF = true;
     LineCheck check;
     int64_t marginBefore = -1;  ///< the margin before the line; -1 if not learnt
     int64_t marginAfter = -1;
@@ -46,8 +42,8 @@ inline bool worth_a_look(const unsigned char* text, const LineCheck& check, int6
 }
 
 /// Tells `notes`' observer of every finding of `line`, in the order of its
-/// columns by kind: margin, width, the margin's digits, bytes, underlines,
-/// a form feed. `byteFindings` as the run's options say.
+/// columns by kind: margin, width, the margin's digits, bytes, underlines.
+/// `byteFindings` as the run's options say.
 FOLIO_NOINLINE void tell_line_findings(const WatchedLine& line, const Notes& notes,
                                        bool byteFindings);
 
