@@ -185,19 +185,21 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
             continue;
         }
         bool pageBreak = false;
-        RouteLine merged{text, len, end};
+        [[maybe_unused]] int passes = 1;  // for the observer's look
         if (window.data[end] == kLF) {
             longestPlain = len > longestPlain ? len : longestPlain;
         } else if (window.data[end] == kCR) {
+            RouteLine merged;
             if (!overstruck_line(route, scan, pos, end, limit, taken, merged)) {
                 break;
             }
             text = merged.text;
             len = merged.len;
             end = merged.end;
+            passes = merged.passes;
         } else if (window.data[end] == kFF && end == pos) {
             // A page begins with this line: the form feed is its first byte.
-            RouteLine& page = merged;
+            RouteLine page;
             if (!page_start_line(route, scan, window.data, pos, limit, page)) {
                 break;
             }
@@ -219,8 +221,8 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
             out = route.notes.line_notes(out, check, firstInputLine + lines);
         }
         if constexpr (kWatched) {
-            if (worth_a_look(text, check, marginBefore, pageBreak, merged.passes > 1)) {
-                const RouteLine watched{text, len, end, merged.passes};
+            if (worth_a_look(text, check, marginBefore, pageBreak, passes > 1)) {
+                const RouteLine watched{text, len, end, passes};
                 watch_plain_line(route, window.data + pos, end - pos, watched, pageBreak, check,
                                  marginBefore, figures.leftMargin, firstInputLine + lines,
                                  lines == 0 ? window.pieceColumn : 0);
@@ -252,11 +254,17 @@ FOLIO_NOINLINE PlainTake take_sse(const PlainRoute& route, ReadWindow window,
     return take_with<special_bytes64>(route, route.output, window, firstInputLine, out);
 }
 
-// The form for an observer that watches the lines.
+// The forms for an observer that watches the lines.
 FOLIO_NOINLINE PlainTake take_watched(const PlainRoute& route, ReadWindow window,
                                       int64_t firstInputLine, Output::Cursor out) {
     return take_with<special_bytes64, true>(route, route.output, window, firstInputLine, out);
 }
+#if defined(FOLIO_AVX2)
+FOLIO_NOINLINE __attribute__((target("avx2"), flatten)) PlainTake take_watched_avx2(
+    const PlainRoute& route, ReadWindow window, int64_t firstInputLine, Output::Cursor out) {
+    return take_with<special_bytes64_avx2, true>(route, route.output, window, firstInputLine, out);
+}
+#endif
 
 #if defined(FOLIO_AVX2)
 FOLIO_NOINLINE __attribute__((target("avx2"), flatten)) PlainTake take_avx2(const PlainRoute& route,
@@ -271,6 +279,9 @@ FOLIO_NOINLINE __attribute__((target("avx2"), flatten)) PlainTake take_avx2(cons
 
 PlainTake take_plain_lines(const PlainRoute& route, ReadWindow window, int64_t firstInputLine,
                            Output::Cursor out) {
+#if defined(FOLIO_AVX2)
+    if (route.watched && route.avx2) return take_watched_avx2(route, window, firstInputLine, out);
+#endif
     if (route.watched) return take_watched(route, window, firstInputLine, out);
 #if defined(FOLIO_AVX2)
     if (route.avx2) return take_avx2(route, window, firstInputLine, out);
