@@ -65,13 +65,12 @@ void FileReport::on_finding(const Finding& f) {
     c.to = f.to;
     c.printedColumn = f.printedColumn;
     c.learnt = f.marginLearnt;
-    c.moved = f.kind == FindingKind::kKeptMargin ? f.page != 0 : f.pageBreakMoved;
+    c.moved = f.pageBreakMoved;
     c.codepoint = f.codepoint;
     c.bytes = f.sequenceBytes;
     c.escapeColumns = f.escapeColumns;
     c.pageBreakColumns = f.pageBreakColumns;
     c.margin = f.margin;
-    if (f.kind == FindingKind::kKeptMargin) c.page = 0;
     report(c);
 }
 

@@ -24,7 +24,7 @@ enum class FindingKind : unsigned char {
     kLineNumber,      ///< a line written whole whose margin holds digits; value: 1 if it
                       ///< starts a page, 0 if it comes before the margin is learnt
     kKeptMargin,      ///< a line that starts a page keeps its blank margin; value: the
-                      ///< margin, page: 1 if a form feed of the line before moved the break
+                      ///< margin
     kFormFeed,        ///< a form feed after the first byte of its line; value: the input
                       ///< line that the page break moves to
     kUnderlineBlank,  ///< an underline pass writes "_" over a blank between two words
@@ -51,8 +51,9 @@ struct Finding {
     int64_t escapeColumns = 0;     ///< kWidth: the columns of its escapes
     int64_t pageBreakColumns = 0;  ///< kWidth: the columns of a page break and the margin
                                    ///< that it makes the line keep
-    bool pageBreakMoved = false;   ///< kWidth: a form feed of the line before put it here
-    int64_t margin = -1;           ///< the margin learnt, for the margin's findings
+    /// kWidth, kKeptMargin: a form feed of the line before put the page break here
+    bool pageBreakMoved = false;
+    int64_t margin = -1;  ///< the margin learnt, for the margin's findings
 };
 
 /// Receives every finding of a run, in the order of the output.

@@ -125,7 +125,7 @@ void tell_kept_margin(const WatchedLine& line, const Notes& notes) {
     f.line = line.inputLine;
     f.value = margin;
     f.margin = margin;
-    f.page = line.pageBreakMoved ? 1 : 0;
+    f.pageBreakMoved = line.pageBreakMoved;
     notes.tell(f);
 }
 
