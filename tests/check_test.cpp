@@ -92,7 +92,7 @@ std::vector<FindingCase> finding_cases() {
          "doc.txt:2:76: error: line is 2045 columns wide (limit 72) [width]\n"
          "doc.txt:2:2049: error: left margin holds text in column 3; the line is kept whole "
          "[margin]\n"
-         "doc.txt:2: warning: no linefeed within 2048 bytes: the line is cut into 2 pieces "
+         "doc.txt:2:2049: warning: no linefeed within 2048 bytes: the line is cut into 2 pieces "
          "[no-linefeed]\n"
          "doc.txt:3:4: error: byte 0x09 is not printable ASCII [character]\n",
          1},
@@ -102,7 +102,7 @@ std::vector<FindingCase> finding_cases() {
          "doc.txt:1:2049: error: left margin holds text in column 3; the line is kept whole "
          "[margin]\n"
          "doc.txt:1:2104: error: byte 0x7f is not printable ASCII [character]\n"
-         "doc.txt:1: warning: no linefeed within 2048 bytes: the line is cut into 2 pieces "
+         "doc.txt:1:2049: warning: no linefeed within 2048 bytes: the line is cut into 2 pieces "
          "[no-linefeed]\n",
          1},
         {"a cut line that ends the input, each piece checked as a line",
@@ -115,7 +115,7 @@ std::vector<FindingCase> finding_cases() {
          "doc.txt:2:2121: error: line is 2048 columns wide (limit 72) [width]\n"
          "doc.txt:2:4097: error: left margin holds text in column 3; the line is kept whole "
          "[margin]\n"
-         "doc.txt:2: warning: no linefeed within 2048 bytes: the line is cut into 3 pieces, "
+         "doc.txt:2:2049: warning: no linefeed within 2048 bytes: the line is cut into 3 pieces, "
          "the last without linefeed [no-linefeed]\n",
          1},
         {"a last line without linefeed", line + "   end",

@@ -1,5 +1,6 @@
 #include "check/report.h"
 
+#include "convert/layout_limits.h"
 #include "convert/pages.h"
 
 namespace folio {
@@ -91,6 +92,12 @@ void FileReport::report_cut_line(bool atEnd) {
         }
     }
     c.atEnd = atEnd;
+    // A cut line is opened where the window cut it: at the first byte of
+    // its second piece, the first of its own line in the converted text.
+    if (c.value > 1) {
+        c.column = kRawWindow + 1;
+        c.printedColumn = 1;
+    }
     report(c);
 }
 
