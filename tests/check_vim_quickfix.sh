@@ -30,7 +30,8 @@ status=0
 "$check" doc.txt >errors.txt 2>/dev/null || status=$?
 [ "$status" -eq 1 ] || { echo "folio-check exited $status"; exit 1; }
 
-# Every byte one character, the lines as they are, nothing of the user's.
+# The cursor after each finding, in vim as most users have it (UTF-8) and
+# with every byte one character; the lines as they are, nothing of the user's.
 cat >cursor.vim <<'VIM'
 let s:out = []
 for s:i in range(1, len(getqflist()))
@@ -40,11 +41,6 @@ endfor
 call writefile(s:out, 'cursor.txt')
 qall!
 VIM
-vim -es -N -u NONE -i NONE --cmd 'set encoding=latin1 fileencodings= fileformats=unix' -q errors.txt \
-    -S cursor.vim </dev/null || true
-[ -f cursor.txt ] || { echo "vim wrote no cursor positions"; exit 1; }
-[ "$(wc -l <cursor.txt)" -eq "$(wc -l <errors.txt)" ] ||
-    { echo "vim read $(wc -l <cursor.txt) of $(wc -l <errors.txt) findings"; exit 1; }
 
 # The byte that each kind of finding is about.
 byte_of() {
@@ -58,22 +54,30 @@ byte_of() {
     esac
 }
 
-checked=0
-failed=0
-n=0
-while IFS= read -r finding; do
-    n=$((n + 1))
-    cursor=$(sed -n "${n}p" cursor.txt)
-    place=$(echo "$finding" | sed -nE 's/^doc\.txt:([0-9]+):([0-9]+): .*/\1 \2/p')
-    [ -n "$place" ] || continue
-    want=$(byte_of "$finding")
-    set -- $cursor
-    if [ "$1 $2" != "$place" ] || { [ "$want" != any ] && [ "$3" != "$want" ]; }; then
-        echo "cursor at line $1, column $2 on byte $3 for: $finding"
-        failed=$((failed + 1))
-    fi
-    checked=$((checked + 1))
-done <errors.txt
-[ "$checked" -ge 10 ] || { echo "only $checked findings with a column"; exit 1; }
-[ "$failed" -eq 0 ] || exit 1
-echo "vim's cursor on the byte of all $checked findings with a column"
+for encoding in 'encoding=utf-8' 'encoding=latin1 fileencodings='; do
+    rm -f cursor.txt
+    vim -es -N -u NONE -i NONE --cmd "set $encoding fileformats=unix" -q errors.txt \
+        -S cursor.vim </dev/null || true
+    [ -f cursor.txt ] || { echo "$encoding: vim wrote no cursor positions"; exit 1; }
+    [ "$(wc -l <cursor.txt)" -eq "$(wc -l <errors.txt)" ] ||
+        { echo "$encoding: vim read $(wc -l <cursor.txt) of $(wc -l <errors.txt) findings"; exit 1; }
+    checked=0
+    failed=0
+    n=0
+    while IFS= read -r finding; do
+        n=$((n + 1))
+        cursor=$(sed -n "${n}p" cursor.txt)
+        place=$(echo "$finding" | sed -nE 's/^doc\.txt:([0-9]+):([0-9]+): .*/\1 \2/p')
+        [ -n "$place" ] || continue
+        want=$(byte_of "$finding")
+        set -- $cursor
+        if [ "$1 $2" != "$place" ] || { [ "$want" != any ] && [ "$3" != "$want" ]; }; then
+            echo "$encoding: cursor at line $1, column $2 on byte $3 for: $finding"
+            failed=$((failed + 1))
+        fi
+        checked=$((checked + 1))
+    done <errors.txt
+    [ "$checked" -ge 10 ] || { echo "only $checked findings with a column"; exit 1; }
+    [ "$failed" -eq 0 ] || exit 1
+    echo "$encoding: vim's cursor on the byte of all $checked findings with a column"
+done
