@@ -219,11 +219,13 @@ void tell_underline_blanks(const WatchedLine& line, const Notes& notes) {
     int textLast = -1;
     for (int n = 0; n < line.passCount; ++n) {
         const Fragment& p = line.passes[n];
-        for (int i = 0; text[n] && i < p.len; ++i) {
-            if (p.start[i] == ' ') continue;
-            textFirst = i < textFirst ? i : textFirst;
-            textLast = i > textLast ? i : textLast;
-        }
+        if (!text[n]) continue;
+        int from = 0;
+        while (p.start[from] == ' ') ++from;  // a text pass has a byte that is not a blank
+        int to = p.len - 1;
+        while (p.start[to] == ' ') --to;
+        textFirst = from < textFirst ? from : textFirst;
+        textLast = to > textLast ? to : textLast;
     }
     const int first = first_column(line);
     bool inRun = false;
