@@ -8,12 +8,22 @@
 //     in LF;
 // and a run that meets a 50th CR ends with that error, at the line where the
 // input holds it, having written every line before it.
+//
+// The same input then takes folio-check's path: the run with an observer
+// that watches the lines, whose findings go to the text and the JSON
+// printers, into memory. That run writes the same bytes; every finding with
+// a column names a byte of its input line, the very byte for the kinds that
+// are about one; the text report has a line for each finding counted, and
+// the JSON report is one line.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "check/report.h"
 #include "convert/converter.h"
 #include "convert/layout_limits.h"
 
@@ -33,7 +43,8 @@ class CheckedOutput : public ByteSink {
   public:
     bool write(const unsigned char* bytes, size_t size) override;
     long lines = 0;
-    long column = 0;  ///< bytes since the last LF
+    long column = 0;    ///< bytes since the last LF
+    std::string bytes;  ///< everything written
 };
 
 [[noreturn]] void fail(const char* what) {
@@ -41,9 +52,10 @@ class CheckedOutput : public ByteSink {
     std::abort();
 }
 
-FOLIO_NOT_TRACED bool CheckedOutput::write(const unsigned char* bytes, size_t size) {
+FOLIO_NOT_TRACED bool CheckedOutput::write(const unsigned char* data, size_t size) {
+    bytes.append(reinterpret_cast<const char*>(data), size);
     for (size_t i = 0; i < size; ++i) {
-        const unsigned char c = bytes[i];
+        const unsigned char c = data[i];
         if (c == '\n') {
             ++lines;
             column = 0;
@@ -96,6 +108,111 @@ FOLIO_NOT_TRACED long annotations(const ScanState& s, bool pageLengths) {
     return pages + s.checks.marginErrorCount + s.checks.longLineCount;
 }
 
+/// Checks that each finding with a column names a byte of its input line,
+/// and the byte it is about, then hands it on.
+class ColumnCheck : public FindingObserver {
+  public:
+    ColumnCheck(const uint8_t* data, size_t size, FindingObserver& next)
+        : data_(data), size_(size), next_(next) {
+        lineStarts_.push_back(0);
+        for (size_t i = 0; i < size; ++i) {
+            if (data[i] == '\n') lineStarts_.push_back(i + 1);
+        }
+    }
+    FOLIO_NOT_TRACED void on_finding(const Finding& f) override {
+        if (f.column != 0) check(f);
+        next_.on_finding(f);
+    }
+
+  private:
+    FOLIO_NOT_TRACED void check(const Finding& f) const {
+        if (f.line < 1 || static_cast<size_t>(f.line) > lineStarts_.size()) {
+            fail("a finding on a line the input does not have");
+        }
+        const size_t at = lineStarts_[static_cast<size_t>(f.line) - 1] + f.column - 1;
+        if (f.column < 1 || at >= size_ || data_[at] == '\n') fail("a column past its line");
+        const unsigned char c = data_[at];
+        bool right = true;
+        switch (f.kind) {
+            case FindingKind::kEscapedByte:
+            case FindingKind::kTranslatedByte:
+                right = c == f.value;
+                break;
+            case FindingKind::kMargin:
+                right = c != ' ' && (c < '0' || c > '9');
+                break;
+            case FindingKind::kMarginDigits:
+                right = c == f.to;
+                break;
+            case FindingKind::kLineNumber:
+                right = c >= '0' && c <= '9';
+                break;
+            case FindingKind::kUnderlineBlank:
+                right = c == '_';
+                break;
+            case FindingKind::kFormFeed:
+                right = c == '\f';
+                break;
+            default:
+                break;
+        }
+        if (!right) fail("a column on another byte than its finding's");
+    }
+
+    const uint8_t* data_;
+    size_t size_;
+    FindingObserver& next_;
+    std::vector<size_t> lineStarts_;
+};
+
+/// Converts the input as folio-check does, its report written by the
+/// printer that `make` makes into memory; gives the report and the count of
+/// findings.
+FOLIO_NOT_TRACED std::string check_report(Converter& converter, const uint8_t* data, size_t size,
+                                          const ConvertOptions& run, MakePrinter make,
+                                          const std::string& converted, int64_t& counted) {
+    char* text = nullptr;
+    size_t textSize = 0;
+    std::FILE* memory = open_memstream(&text, &textSize);
+    if (memory == nullptr) fail("no memory stream");
+    {
+        const std::unique_ptr<Printer> printer = make(PrinterStreams{memory, memory});
+        const IgnoredKinds none;
+        FileReport report(*printer, none, "fuzz.txt");
+        ColumnCheck columns(data, size, report);
+        ConvertOptions options = run;
+        options.observer = &columns;
+        MemorySource in(std::string_view(reinterpret_cast<const char*>(data), size));
+        CheckedOutput out;
+        CheckedFile file;
+        file.run = converter.convert(in, out, options);
+        if (out.bytes != converted) fail("an observer changed the output");
+        report.finish(file);
+        counted = report.errors() + report.warnings();
+        std::fflush(memory);
+    }
+    std::fclose(memory);
+    std::string report(text, textSize);
+    std::free(text);
+    return report;
+}
+
+/// Runs folio-check's path over the input and checks its reports.
+FOLIO_NOT_TRACED void check_path(Converter& converter, const uint8_t* data, size_t size,
+                                 const ConvertOptions& run, const std::string& converted) {
+    int64_t counted = 0;
+    const std::string text =
+        check_report(converter, data, size, run, make_text_printer, converted, counted);
+    int64_t lines = 0;
+    for (const char c : text) lines += c == '\n' ? 1 : 0;
+    if (lines != counted) fail("a text line for each finding");
+    const std::string json =
+        check_report(converter, data, size, run, make_json_printer, converted, counted);
+    if (json.empty() || json.back() != '\n' || json.find('\n') != json.size() - 1) {
+        fail("a JSON report of one line");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -123,6 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (out.lines != crLine - 1 + annotations(state, options.pageLengths)) {
             fail("lines lost before the 50th CR");
         }
+        check_path(converter, data, size, options, out.bytes);
         return 0;
     }
     if (run.error != RunResult::kNone) fail("a run over memory failed");
@@ -130,5 +248,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (out.lines != state.split.lineCount + annotations(state, options.pageLengths)) {
         fail("lines lost or added");
     }
+    check_path(converter, data, size, options, out.bytes);
     return 0;
 }

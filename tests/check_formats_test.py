@@ -16,7 +16,8 @@ names = [b"plain.txt", b"sub dir/50%#1?.txt", b"caf\xc3\xa9:x.txt"]
 uris = ["plain.txt", "sub%20dir/50%25%231%3F.txt", "caf%C3%A9%3Ax.txt"]
 kinds = [("width", "error"), ("margin", "error"), ("character", "error"),
          ("translated", "warning"), ("page-length", "error"), ("no-linefeed", "warning"),
-         ("overstrike", "error")]
+         ("overstrike", "error"), ("margin-digits", "error"), ("line-number", "error"),
+         ("kept-margin", "warning"), ("form-feed", "warning"), ("underline-blank", "warning")]
 
 
 def reject(constant):

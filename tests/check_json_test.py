@@ -20,6 +20,16 @@ names = [
     "caf\u00e9-\u20ac.txt".encode(),    # UTF-8, kept as it is
 ]
 stdin_doc = b"   `x\n   end"
+# What the conversion changes in the text: a digit taken with the margin, an
+# underline over a blank, a UTF-8 character, a form feed after the start of
+# its line and the margin that the next line then keeps.
+changed_text = (b"   Intro\n  13.1.  Requests\n   MUST NOT\r   ________\n   caf\xc3\xa9\n"
+                b"   text\f\n   next\n")
+
+# The figures of each kind, beside the members that every finding has.
+figures = {"width": {"width", "limit"}, "page-length": {"page", "lines", "limit"},
+           "character": {"byte", "codepoint"}, "translated": {"byte", "to"},
+           "margin": {"margin"}, "margin-digits": {"margin"}, "kept-margin": {"margin"}}
 
 
 def reject(constant):
@@ -65,11 +75,13 @@ with tempfile.TemporaryDirectory() as tmp:
     members = {"file", "lines", "pages", "margin", "errors", "warnings", "findings",
                "read_error"}
     kinds = {"width", "margin", "character", "translated", "page-length", "no-linefeed",
-             "overstrike"}
+             "overstrike", "margin-digits", "line-number", "kept-margin", "form-feed",
+             "underline-blank"}
     for r in reports:
         assert set(r) == members, r
         for f in r["findings"]:
-            assert set(f) == {"line", "column", "severity", "kind", "message"}, f
+            base = {"line", "column", "printed_column", "severity", "kind", "message"}
+            assert base <= set(f) <= base | figures.get(f["kind"], set()), f
             assert isinstance(f["line"], int) and f["line"] >= 1, f
             assert f["column"] is None or (isinstance(f["column"], int) and f["column"] >= 1)
             assert f["kind"] in kinds and f["severity"] in ("error", "warning"), f
@@ -81,9 +93,15 @@ with tempfile.TemporaryDirectory() as tmp:
         assert (r["lines"], r["pages"], r["margin"]) == (60, 1, 3), r
         assert (r["errors"], r["warnings"], r["read_error"]) == (4, 1, None), r
         assert [(f["kind"], f["line"], f["column"]) for f in r["findings"]] == [
-            ("character", 2, 5), ("translated", 2, 7), ("margin", 3, 3), ("width", 4, None),
+            ("character", 2, 5), ("translated", 2, 7), ("margin", 3, 2), ("width", 4, 76),
             ("page-length", 59, None)], r["findings"]
         assert r["findings"][4]["message"] == "page 1 has 60 lines (limit 58)"
+        character, translated, margin, width, page = r["findings"]
+        assert (character["byte"], "codepoint" in character) == (9, False), character
+        assert (translated["byte"], translated["to"]) == (0x60, 0x27), translated
+        assert (margin["margin"], margin["printed_column"]) == (3, 2), margin
+        assert (width["width"], width["limit"], width["printed_column"]) == (73, 72, 76), width
+        assert (page["page"], page["lines"], page["limit"]) == (1, 60, 58), page
     missing = reports[3]
     assert missing["read_error"] == "No such file or directory", missing
     assert (missing["findings"], missing["lines"], missing["pages"], missing["margin"]) == \
@@ -106,5 +124,19 @@ with tempfile.TemporaryDirectory() as tmp:
     assert piped.returncode == 1, piped
     assert objects(piped.stderr) == reports[:1], piped.stderr
     assert piped.stdout.startswith(b"Title\n"), piped.stdout[:40]
+
+    # The findings of what the conversion changes, with their figures.
+    with open(os.path.join(tmp, b"changed.txt"), "wb") as out:
+        out.write(changed_text)
+    changed = objects(subprocess.run([binary, "--format=json", b"changed.txt"], cwd=tmp,
+                                     stdout=subprocess.PIPE).stdout)[0]
+    assert [(f["kind"], f["line"], f["column"], f["printed_column"])
+            for f in changed["findings"]] == [
+        ("margin-digits", 2, 3, 3), ("underline-blank", 3, 20, 8), ("character", 4, 7, 7),
+        ("form-feed", 5, 8, None), ("kept-margin", 6, None, None)], changed["findings"]
+    digits, _, utf8, _, kept = changed["findings"]
+    assert digits["margin"] == 3 and kept["margin"] == 3, (digits, kept)
+    assert (utf8["byte"], utf8["codepoint"]) == (0xC3, 0xE9), utf8
+    assert utf8["message"] == "character U+00E9 is not ASCII; its 2 bytes are written as escapes"
 
 print("ok")

@@ -43,8 +43,9 @@ std::string cut_line_warnings(const std::string& input) {
 }
 
 std::string cut(int line, int pieces, bool lastWithoutLinefeed) {
+    // At the first byte of the second piece.
     return "in.txt:" + std::to_string(line) +
-           ": warning: no linefeed within 2048 bytes: the line is cut into " +
+           ":2049: warning: no linefeed within 2048 bytes: the line is cut into " +
            std::to_string(pieces) + " pieces" +
            (lastWithoutLinefeed ? ", the last without linefeed" : "") + " [no-linefeed]\n";
 }

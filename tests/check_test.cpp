@@ -58,9 +58,11 @@ std::vector<FindingCase> finding_cases() {
     return {
         {"clean", "   Title\n\n   " + std::string(kMaxColumns, 'x') + "\n", "", 0},
         {"width after the margin is removed", "   " + std::string(kMaxColumns + 1, 'x') + "\n",
-         "doc.txt:1: error: line is 73 columns wide (limit 72) [width]\n", 1},
+         "doc.txt:1:76: error: line is 73 columns wide (limit 72) [width]\n", 1},
         {"margin learnt on a later line, line numbers before it",
          "\n  12\n   Title\n 7a line\n  8 kept\n",
+         "doc.txt:2:3: error: line number stays in the text: a line before the margin is learnt "
+         "is written whole [line-number]\n"
          "doc.txt:4:3: error: left margin holds text in column 3; the line is kept whole "
          "[margin]\n",
          1},
@@ -68,46 +70,53 @@ std::vector<FindingCase> finding_cases() {
          "doc.txt:1:5: error: byte 0x09 is not printable ASCII [character]\n"
          "doc.txt:1:7: warning: byte 0x60 is written as an apostrophe (0x27) [translated]\n"
          "doc.txt:1:9: warning: byte 0xc4 is written as a hyphen (0x2d) [translated]\n"
-         "doc.txt:2:10: error: byte 0x01 is not printable ASCII [character]\n",
+         "doc.txt:2:18: error: byte 0x01 is not printable ASCII [character]\n",
          1},
         {"translated bytes only", "   `quoted'\n",
          "doc.txt:1:4: warning: byte 0x60 is written as an apostrophe (0x27) [translated]\n", 0},
         {"a closed page and the last page, at their 59th lines",
          repeat(line, kMaxPageLines + 2) + "\f" + repeat(line, kMaxPageLines + 1),
          "doc.txt:59: error: page 1 has 60 lines (limit 58) [page-length]\n"
+         "doc.txt:61: warning: line starts a page and keeps its margin of 3 blanks; put the form "
+         "feed on a line of its own [kept-margin]\n"
          "doc.txt:119: error: page 2 has 59 lines (limit 58) [page-length]\n",
          1},
         {"a last page of 58 lines",
          repeat(line, kMaxPageLines + 1) + "\f" + repeat(line, kMaxPageLines - 1),
-         "doc.txt:59: error: page 1 has 59 lines (limit 58) [page-length]\n", 1},
+         "doc.txt:59: error: page 1 has 59 lines (limit 58) [page-length]\n"
+         "doc.txt:60: warning: line starts a page and keeps its margin of 3 blanks; put the form "
+         "feed on a line of its own [kept-margin]\n",
+         1},
         {"a line cut into pieces keeps its number, the next line its columns",
          line + "   " + std::string(2100, 'a') + "\n   \tz\n",
-         "doc.txt:2: error: line is 2045 columns wide (limit 72) [width]\n"
-         "doc.txt:2:3: error: left margin holds text in column 3; the line is kept whole "
+         "doc.txt:2:76: error: line is 2045 columns wide (limit 72) [width]\n"
+         "doc.txt:2:2049: error: left margin holds text in column 3; the line is kept whole "
          "[margin]\n"
-         "doc.txt:2: warning: no linefeed within 2048 bytes: the line is cut into 2 pieces "
+         "doc.txt:2:2049: warning: no linefeed within 2048 bytes: the line is cut into 2 pieces "
          "[no-linefeed]\n"
          "doc.txt:3:4: error: byte 0x09 is not printable ASCII [character]\n",
          1},
         {"a byte in a later piece, at its column in the whole line",
          "   " + std::string(2100, 'a') + "\x7f\n",
-         "doc.txt:1: error: line is 2045 columns wide (limit 72) [width]\n"
-         "doc.txt:1:3: error: left margin holds text in column 3; the line is kept whole "
+         "doc.txt:1:76: error: line is 2045 columns wide (limit 72) [width]\n"
+         "doc.txt:1:2049: error: left margin holds text in column 3; the line is kept whole "
          "[margin]\n"
          "doc.txt:1:2104: error: byte 0x7f is not printable ASCII [character]\n"
-         "doc.txt:1: warning: no linefeed within 2048 bytes: the line is cut into 2 pieces "
+         "doc.txt:1:2049: warning: no linefeed within 2048 bytes: the line is cut into 2 pieces "
          "[no-linefeed]\n",
          1},
         {"a cut line that ends the input, each piece checked as a line",
          line + std::string(4100, 'b'),
-         repeat("doc.txt:2:3: error: left margin holds text in column 3; the line is kept whole "
-                "[margin]\n"
-                "doc.txt:2: error: line is 2048 columns wide (limit 72) [width]\n",
-                2) +
-             "doc.txt:2:3: error: left margin holds text in column 3; the line is kept whole "
-             "[margin]\n"
-             "doc.txt:2: warning: no linefeed within 2048 bytes: the line is cut into 3 pieces, "
-             "the last without linefeed [no-linefeed]\n",
+         "doc.txt:2:1: error: left margin holds text in column 3; the line is kept whole "
+         "[margin]\n"
+         "doc.txt:2:73: error: line is 2048 columns wide (limit 72) [width]\n"
+         "doc.txt:2:2049: error: left margin holds text in column 3; the line is kept whole "
+         "[margin]\n"
+         "doc.txt:2:2121: error: line is 2048 columns wide (limit 72) [width]\n"
+         "doc.txt:2:4097: error: left margin holds text in column 3; the line is kept whole "
+         "[margin]\n"
+         "doc.txt:2:2049: warning: no linefeed within 2048 bytes: the line is cut into 3 pieces, "
+         "the last without linefeed [no-linefeed]\n",
          1},
         {"a last line without linefeed", line + "   end",
          "doc.txt:2: warning: last line has no linefeed [no-linefeed]\n", 0},
@@ -119,6 +128,94 @@ std::vector<FindingCase> finding_cases() {
          "further [overstrike]\n",
          1},
     };
+}
+
+// What the conversion does to the author's text, which folio counts as
+// nothing: each kind on the smallest document that shows it, the figures
+// in its message, and documents that come close but have none.
+std::vector<FindingCase> changed_text_cases() {
+    const std::string underline =
+        "underline strikes the blank between two words: \"_\" is "
+        "written where the text has a blank [underline-blank]\n";
+    const std::string kept = ": warning: line starts a page and keeps its margin of 3 blanks";
+    const std::string ownLine = "; put the form feed on a line of its own [kept-margin]\n";
+    return {
+        {"a numbered heading sets the margin a column too wide",
+         "   3.  Protocol Overview\n\n   3.1.  Requests\n",
+         "doc.txt:1:4: error: margin of 4 columns, learnt on this line, removes the digit '3' of "
+         "the text; if the text starts in column 4, use --margin=3 [margin-digits]\n"
+         "doc.txt:3:4: error: margin of 4 columns removes the digit '3' of the text "
+         "[margin-digits]\n",
+         1},
+        {"a number that touches the text", "   Title\n  12text\n",
+         "doc.txt:2:3: error: margin of 3 columns removes the digit '1' of the text "
+         "[margin-digits]\n",
+         1},
+        {"line numbers of lines written whole", "  1\n   Title\n\f 12 text\n",
+         "doc.txt:1:3: error: line number stays in the text: a line before the margin is learnt "
+         "is written whole [line-number]\n"
+         "doc.txt:3:3: error: line number stays in the text: a line that starts a page is "
+         "written whole [line-number]\n",
+         1},
+        {"a form feed that shares its line with text", "   Title\n\f   Page two\n",
+         "doc.txt:2" + kept + ownLine, 0},
+        {"a form feed after the text moves the page break",
+         "   Title\n   end of page\f\n   Page two\n",
+         "doc.txt:2:15: warning: form feed after the start of the line moves the page break to "
+         "line 3; put it on a line of its own [form-feed]\n"
+         "doc.txt:3" +
+             kept + " (a form feed of the line before)" + ownLine,
+         0},
+        {"underlines over blanks between words, and those that strike none",
+         "   MUST NOT\r   ________\n   word\r   ____\n   MUST NOT\r   MUST NOT\n"
+         "   MUST\r   _______\n   A B\r   ___\r   A B\n",
+         "doc.txt:1:20: warning: " + underline + "doc.txt:5:12: warning: " + underline, 0},
+        {"UTF-8 characters one finding each, other bytes one a byte",
+         "   caf\xc3\xa9 \xff \xe2\x80\x94 \xe2\x80 \xed\xa0\x80\n",
+         "doc.txt:1:7: error: character U+00E9 is not ASCII; its 2 bytes are written as escapes "
+         "[character]\n"
+         "doc.txt:1:10: error: byte 0xff is not printable ASCII [character]\n"
+         "doc.txt:1:12: error: character U+2014 is not ASCII; its 3 bytes are written as escapes "
+         "[character]\n"
+         "doc.txt:1:16: error: byte 0xe2 is not printable ASCII [character]\n"
+         "doc.txt:1:17: error: byte 0x80 is not printable ASCII [character]\n"
+         "doc.txt:1:19: error: byte 0xed is not printable ASCII [character]\n"
+         "doc.txt:1:20: error: byte 0xa0 is not printable ASCII [character]\n"
+         "doc.txt:1:21: error: byte 0x80 is not printable ASCII [character]\n",
+         1},
+        {"a width that escapes make", "   " + std::string(70, 'x') + "\xc3\xa9\n",
+         "doc.txt:1:74: error: line is 80 columns wide (limit 72); 10 of them are escapes "
+         "[width]\n"
+         "doc.txt:1:74: error: character U+00E9 is not ASCII; its 2 bytes are written as escapes "
+         "[character]\n",
+         1},
+        {"a width that a moved page break makes",
+         "   Title\n   x\f\n   " + std::string(70, 'y') + "\n",
+         "doc.txt:2:5: warning: form feed after the start of the line moves the page break to "
+         "line 3; put it on a line of its own [form-feed]\n"
+         "doc.txt:3:72: error: line is 74 columns wide (limit 72); 4 of them are a page break "
+         "moved here and the margin it keeps [width]\n"
+         "doc.txt:3" +
+             kept + " (a form feed of the line before)" + ownLine,
+         1},
+        // A form feed that ends the last line moves no page break anywhere.
+        {"numbers, form feeds and underlines the conversion keeps as they are",
+         "   Title\n\n   1.  Intro\n 12   text\n\f\n   Page two\n   word\r   ____\n   A-1\n   "
+         "last\f\n",
+         "", 0},
+    };
+}
+
+TEST(CheckFindings, WhatTheConversionChangesInTheText) {
+    TempDir dir;
+    for (const FindingCase& c : changed_text_cases()) {
+        SCOPED_TRACE(c.name);
+        write_file(dir.path() / "doc.txt", c.document);
+        const Process p = run_check(dir.path(), {"doc.txt"});
+        EXPECT_EQ(p.out, c.findings);
+        EXPECT_EQ(p.err, closing_count(1, c.findings));
+        EXPECT_EQ(p.status, c.status);
+    }
 }
 
 TEST(CheckFindings, ExactLinesOfEachKind) {
@@ -374,7 +471,9 @@ TEST(CheckStatus, HelpAndVersion) {
         EXPECT_EQ(q.status, 0);
         EXPECT_EQ(q.out.rfind("Usage: folio-check [OPTION]... [FILE]...\n", 0), 0u) << q.out;
         EXPECT_NE(q.out.find("--no-marks"), std::string::npos);
-        for (size_t k = 0; k < kCheckKinds; ++k) {
+        // The kinds of the converter's own marks; the help's list of the
+        // kinds that --ignore takes is written out by hand.
+        for (size_t k = 0; k <= static_cast<size_t>(CheckKind::kOverstrike); ++k) {
             EXPECT_NE(q.out.find(kind_info(static_cast<CheckKind>(k)).name), std::string::npos);
         }
         EXPECT_EQ(q.err, "");
@@ -447,7 +546,7 @@ TEST(CheckFormats, TextAndGithubLinesOfTheSameDocuments) {
         return std::vector<std::string>{
             text + ":1:5: error: byte 0x09 is not printable ASCII [character]\n" + text +
                 ":1:7: warning: byte 0x60 is written as an apostrophe (0x27) [translated]\n" +
-                text + ":2: error: line is 73 columns wide (limit 72) [width]\n",
+                text + ":2:76: error: line is 73 columns wide (limit 72) [width]\n",
             "::error file=" + github +
                 ",line=1,col=5,title=folio-check character::byte 0x09 is not printable ASCII\n"
                 "::warning file=" +
@@ -455,7 +554,8 @@ TEST(CheckFormats, TextAndGithubLinesOfTheSameDocuments) {
                 ",line=1,col=7,title=folio-check translated::byte 0x60 is written as an "
                 "apostrophe (0x27)\n"
                 "::error file=" +
-                github + ",line=2,title=folio-check width::line is 73 columns wide (limit 72)\n"};
+                github +
+                ",line=2,col=76,title=folio-check width::line is 73 columns wide (limit 72)\n"};
     };
     const std::vector<std::string> a = lines("a.txt", "a.txt");
     const std::vector<std::string> odd = lines("odd%,:name.txt", "odd%25%2C%3Aname.txt");
@@ -487,7 +587,8 @@ TEST(CheckControls, StatusesOfMaxWarningsAndIgnore) {
         "folio-check: 1 file checked, 0 with errors: 0 errors, 2 warnings\n";
     const std::string tryHelp = "Try 'folio-check --help' for more information.\n";
     const std::string kinds =
-        "(width, margin, character, translated, page-length, no-linefeed, overstrike)\n";
+        "(width, margin, character, translated, page-length, no-linefeed, overstrike, "
+        "margin-digits, line-number, kept-margin, form-feed, underline-blank)\n";
     const std::vector<StatusCase> cases = {
         {{"--max-warnings=2", "warn2.txt"}, 0, warn2, twoWarnings},
         {{"--max-warnings=1", "warn2.txt"}, 1, warn2, twoWarnings},
@@ -571,8 +672,12 @@ std::vector<ConversionCase> conversion_cases() {
          kNumberedHeadings,
          ".  Protocol Overview\n\n#@# next line has nonblanks in left margin in column: 4\n"
          "   The client sends a request.\n\n.1.  Requests\n",
+         "doc.txt:1:4: error: margin of 4 columns, learnt on this line, removes the digit '3' of "
+         "the text; if the text starts in column 4, use --margin=3 [margin-digits]\n"
          "doc.txt:3:4: error: left margin holds text in column 4; the line is kept whole "
-         "[margin]\n",
+         "[margin]\n"
+         "doc.txt:5:4: error: margin of 4 columns removes the digit '3' of the text "
+         "[margin-digits]\n",
          1},
         {"the margin given",
          {"--margin=3"},
@@ -598,7 +703,7 @@ std::vector<ConversionCase> conversion_cases() {
          {"--margin=1"},
          "   " + std::string(kMaxColumns, 'x') + "\n",
          "#@# next line is > 72 characters: 74\n  " + std::string(kMaxColumns, 'x') + "\n",
-         "doc.txt:1: error: line is 74 columns wide (limit 72) [width]\n",
+         "doc.txt:1:74: error: line is 74 columns wide (limit 72) [width]\n",
          1},
         {"backspaces without -b are escapes",
          {},
@@ -607,11 +712,11 @@ std::vector<ConversionCase> conversion_cases() {
          "doc.txt:1:5: error: byte 0x08 is not printable ASCII [character]\n"
          "doc.txt:1:8: error: byte 0x08 is not printable ASCII [character]\n",
          1},
-        {"bold and underline merged, a tab at its printed column",
+        {"bold and underline merged, a tab at its byte of the input line",
          {"-b"},
          struck,
          "NAME\nfile #@09#x\n",
-         "doc.txt:2:9: error: byte 0x09 is not printable ASCII [character]\n",
+         "doc.txt:2:17: error: byte 0x09 is not printable ASCII [character]\n",
          1},
         {"strikes and carriage-return passes in one line, with the margin given",
          {"--backspace", "--margin=2"},
@@ -668,10 +773,20 @@ TEST(CheckConversion, GroffOverstrikesMergeIntoItsPlainText) {
     const Process plain =
         run_check(dir.path(), {"-o", "-", "-"}, read_file(dir.path() / "plain.txt"));
     EXPECT_SAME_BYTES(merged.out, plain.out);
-    EXPECT_EQ(merged.err, plain.err);
     EXPECT_EQ(merged.status, plain.status);
     EXPECT_NE(merged.out.find("MUST NOT"), std::string::npos);
-    EXPECT_NE(merged.err.find(":25: warning: byte 0x60"), std::string::npos) << merged.err;
+    // The same finding, at the byte of each file's own line 9 that an editor
+    // opens: the struck file has its strikes before the accent.
+    const auto accent = [](const std::string& text) {
+        size_t start = 0;
+        for (int line = 1; line < 9; ++line) start = text.find('\n', start) + 1;
+        return "<stdin>:9:" + std::to_string(text.find('`', start) - start + 1) +
+               ": warning: byte 0x60 is written as an apostrophe (0x27) [translated]\n";
+    };
+    const std::string count = "folio-check: 1 file checked, 0 with errors: 0 errors, 1 warning\n";
+    EXPECT_EQ(plain.err, accent(read_file(dir.path() / "plain.txt")) + count);
+    EXPECT_EQ(merged.err, accent(struck) + count);
+    EXPECT_NE(merged.err, plain.err);
 }
 
 // ---------------------------------------------------------------------------

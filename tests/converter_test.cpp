@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "convert/margin.h"
@@ -55,26 +56,27 @@ TEST(Findings, NameTheInputLineAndColumnOfEveryMark) {
         {"a clean document", margin + "Title\n" + margin + "text\n", {}},
         {"too wide",
          margin + "Title\n" + margin + std::string(73, 'w') + "\n",
-         {{K::kWidth, 2, 0, 73}}},
-        {"text in the margin", margin + "Title\n\n   ab  text\n", {{K::kMargin, 3, 5, 0}}},
+         {{K::kWidth, 2, 80, 73}}},
+        // At the first byte of the margin's text; the annotation names the last.
+        {"text in the margin", margin + "Title\n\n   ab  text\n", {{K::kMargin, 3, 4, 5}}},
         {"an escape and a translation at their columns",
          "a\tb\x60\n",
          {{K::kEscapedByte, 1, 2, 0x09}, {K::kTranslatedByte, 1, 4, 0x60}}},
         {"an escape on a page-start line, the form feed a column",
          "a\f\n\f\x7f\n",
-         {{K::kEscapedByte, 2, 2, 0x7f}}},
-        {"an overstruck escape, at its printed column",
+         {{K::kFormFeed, 1, 2, 2}, {K::kEscapedByte, 2, 2, 0x7f}}},
+        {"an overstruck byte, at its byte in the pass that put it there",
          "ab\r  \xc4\n",
-         {{K::kTranslatedByte, 1, 3, 0xc4}}},
+         {{K::kTranslatedByte, 1, 6, 0xc4}}},
         {"the pieces of a long line share its number",
          "x\n" + std::string(2100, 'y') + "\tz\n",
-         {{K::kNoLinefeed, 2, 0, 0}, {K::kWidth, 2, 0, 2048}, {K::kEscapedByte, 2, 2101, 0x09}}},
+         {{K::kNoLinefeed, 2, 0, 0}, {K::kWidth, 2, 73, 2048}, {K::kEscapedByte, 2, 2101, 0x09}}},
         {"a page too long, at its 59th line, numbered",
          repeat("a\n", 60) + "\f\n",
          {{K::kPageLength, 59, 0, 1}}},
         {"the page, margin and width of one line, in order",
          repeat("a\n", 59) + "\f" + std::string(80, 'w') + "\n",
-         {{K::kPageLength, 59, 0, 1}, {K::kWidth, 60, 0, 82}}},
+         {{K::kPageLength, 59, 0, 1}, {K::kWidth, 60, 72, 82}}},
         {"no linefeed at the end", "a\nb", {{K::kNoLinefeed, 2, 0, 1}}},
     };
     for (const FindingCase& c : cases) {
@@ -145,17 +147,108 @@ TEST(RunOptions, BackspacedStrikesMergeOnTheGeneralRoute) {
     EXPECT_EQ(bold.state.split.maxFragments, 1);
 }
 
-// A byte's column counts the printed line, once the strikes are merged.
-TEST(RunOptions, FindingsOfBackspacedLinesAtTheirPrintedColumns) {
+// A byte's column is its byte in the input line, the strikes before it
+// counted; its printed column counts the merged line.
+TEST(RunOptions, FindingsOfBackspacedLinesAtTheirBytes) {
     using K = FindingKind;
     ConvertSetup on;
     on.backspaces = true;
-    EXPECT_EQ(findings_of("   N\bNa\tb`\n", on),
-              (std::vector<Seen>{{K::kEscapedByte, 1, 6, 0x09}, {K::kTranslatedByte, 1, 8, 0x60}}));
+    EXPECT_EQ(
+        findings_of("   N\bNa\tb`\n", on),
+        (std::vector<Seen>{{K::kEscapedByte, 1, 8, 0x09}, {K::kTranslatedByte, 1, 10, 0x60}}));
+    on.observe = true;
+    const std::vector<Finding> struck = convert("   N\bNa\tb`\n   _\bx_\b \x01\n", on).findings;
+    ASSERT_EQ(struck.size(), 3u);
+    EXPECT_EQ(struck[0].printedColumn, 6);
+    EXPECT_EQ(struck[1].printedColumn, 8);
+    // Past an underscore that a blank struck over it leaves standing.
+    EXPECT_EQ(struck[2].column, 10);
+    EXPECT_EQ(struck[2].printedColumn, 6);
     EXPECT_EQ(findings_of("   N\bNa\tb`\n"),
               (std::vector<Seen>{{K::kEscapedByte, 1, 5, 0x08},
                                  {K::kEscapedByte, 1, 8, 0x09},
                                  {K::kTranslatedByte, 1, 10, 0x60}}));
+}
+
+/// Whether the byte at `column` of input line `line` is the one that
+/// finding `f` is about.
+bool names_its_byte(std::string_view input, const Finding& f) {
+    size_t start = 0;
+    for (int64_t l = 1; l < f.line; ++l) start = input.find('\n', start) + 1;
+    const size_t at = start + static_cast<size_t>(f.column) - 1;
+    if (at >= input.size()) return false;
+    const unsigned char c = static_cast<unsigned char>(input[at]);
+    const bool digit = c >= '0' && c <= '9';
+    switch (f.kind) {
+        case FindingKind::kEscapedByte:
+        case FindingKind::kTranslatedByte:
+            return c == f.value;
+        case FindingKind::kMargin:
+            return c != ' ' && !digit;
+        case FindingKind::kMarginDigits:
+            return c == f.to;
+        case FindingKind::kLineNumber:
+            return digit;
+        case FindingKind::kUnderlineBlank:
+            return c == '_';
+        case FindingKind::kFormFeed:
+            return c == '\f';
+        default:
+            return true;
+    }
+}
+
+struct ColumnCase {
+    const char* why;
+    std::string in;
+    FindingKind kind;  ///< the finding looked at, the last of its kind
+    int64_t line;
+    int64_t column;  ///< the byte of the input line, from 1
+    int64_t printed;
+};
+
+// Columns are bytes of the input line, which an editor opens, whichever
+// pass put the byte into the printed line; every finding with a column
+// names its own byte there.
+TEST(Findings, ColumnsAreTheBytesOfTheInputLine) {
+    using K = FindingKind;
+    const ColumnCase cases[] = {
+        {"an overstruck byte, in its pass", "ab\r  \xc4\n", K::kTranslatedByte, 1, 6, 3},
+        {"after a tab, one byte", "   a\tb`\n", K::kTranslatedByte, 1, 7, 7},
+        {"a form feed inside a line", "   a\fb\x01\n   next\n", K::kFormFeed, 1, 5, 0},
+        {"a byte after a form feed inside its line", "   a\fb\x01\n", K::kEscapedByte, 1, 7, 7},
+        {"the first byte of text in the margin", "   Title\nab  text\n", K::kMargin, 2, 1, 1},
+        {"a byte past 2048", "   " + std::string(2100, 'a') + "\x7f\n", K::kEscapedByte, 1, 2104,
+         56},
+        {"the width in a later piece", "   Title\n" + std::string(2048 + 80, 'w') + "\n", K::kWidth,
+         2, 2048 + 73, 73},
+        {"a line that begins a page", "\fa\x01\n", K::kEscapedByte, 1, 3, 3},
+        {"the width of a line that begins a page", "\f" + std::string(80, 'w') + "\n", K::kWidth, 1,
+         72, 72},
+        {"an underline over a blank, in its pass", "   MUST NOT\r   ________\n", K::kUnderlineBlank,
+         1, 20, 8},
+        {"a digit that the margin takes, in a bold line", "   Title\n  1Bold\r  1Bold\n",
+         K::kMarginDigits, 2, 3, 3},
+        {"a number on a line that begins a page", "   Title\n\f 12 text\n", K::kLineNumber, 2, 3,
+         3},
+    };
+    for (const ColumnCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        ConvertSetup setup;
+        setup.observe = true;
+        const std::vector<Finding> all = convert(c.in, setup).findings;
+        const auto f = std::find_if(all.rbegin(), all.rend(),
+                                    [&c](const Finding& x) { return x.kind == c.kind; });
+        ASSERT_NE(f, all.rend());
+        EXPECT_EQ(f->line, c.line);
+        EXPECT_EQ(f->column, c.column);
+        EXPECT_EQ(f->printedColumn, c.printed);
+        for (const Finding& x : all) {
+            if (x.column != 0) {
+                EXPECT_TRUE(names_its_byte(c.in, x)) << static_cast<int>(x.kind);
+            }
+        }
+    }
 }
 
 TEST(Findings, GiveTheLastPageThatNoBreakCloses) {
@@ -286,7 +379,8 @@ TEST(Converter, ConvertsOnTwoThreadsAtOnce) {
         EXPECT_TRUE(r.output == alone.output);
         EXPECT_EQ(r.state.chars.badCharCount, alone.state.chars.badCharCount);
         // And the form feed that ends the document, a last line without LF.
-        EXPECT_EQ(r.findings.size(), 30u * 60 * 2 + 30 * 2 + 30 + 1);
+        // And the line numbers that the lines starting a page keep.
+        EXPECT_EQ(r.findings.size(), 30u * 60 * 2 + 30 * 2 + 30 + 1 + 29);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "check/json.h"
 #include "check/printer.h"
+#include "convert/layout_limits.h"
 
 namespace folio {
 
@@ -37,6 +38,13 @@ class JsonPrinter : public Printer {
         json_.string(f.kind->name);
         json_.key("message");
         json_.string(f.message().text);
+        json_.key("printed_column");
+        if (f.finding->printedColumn != 0) {
+            json_.number(f.finding->printedColumn);
+        } else {
+            json_.null();
+        }
+        figures(*f.finding);
         json_.end_object();
         write();
     }
@@ -66,6 +74,41 @@ class JsonPrinter : public Printer {
     void call_ends(const CallFigures&) override {}
 
   private:
+    /// The figures of a finding that its message words, so that scripts
+    /// need not read them out of it.
+    void figures(const CheckFinding& f) {
+        auto field = [this](const char* name, int64_t value) {
+            json_.key(name);
+            json_.number(value);
+        };
+        switch (f.kind) {
+            case CheckKind::kWidth:
+                field("width", f.value);
+                field("limit", kMaxColumns);
+                break;
+            case CheckKind::kPageLength:
+                field("page", f.page);
+                field("lines", f.value);
+                field("limit", kMaxPageLines);
+                break;
+            case CheckKind::kCharacter:
+                field("byte", f.value);
+                if (f.codepoint >= 0) field("codepoint", f.codepoint);
+                break;
+            case CheckKind::kTranslated:
+                field("byte", f.value);
+                field("to", f.to);
+                break;
+            case CheckKind::kMargin:
+            case CheckKind::kMarginDigits:
+            case CheckKind::kKeptMargin:
+                field("margin", f.margin);
+                break;
+            default:
+                break;
+        }
+    }
+
     void write() {
         std::fwrite(text_.data(), 1, text_.size(), to_);
         text_.clear();

@@ -14,17 +14,39 @@ const char* translation_name(unsigned char to) {
     return to == '\'' ? "an apostrophe" : to == '-' ? "a hyphen" : "another byte";
 }
 
+// The columns that the conversion adds are named, so that the user fixes
+// their cause rather than the text.
 void width_message(const CheckFinding& f, char* to, size_t size) {
-    std::snprintf(to, size, "line is %lld columns wide (limit %d)", whole(f.value), kMaxColumns);
+    const int n = std::snprintf(to, size, "line is %lld columns wide (limit %d)", whole(f.value),
+                                kMaxColumns);
+    size_t at = n > 0 && static_cast<size_t>(n) < size ? static_cast<size_t>(n) : size;
+    if (f.escapeColumns > 0 && at < size) {
+        const int m =
+            std::snprintf(to + at, size - at, "; %lld of them are escapes", whole(f.escapeColumns));
+        at += m > 0 ? static_cast<size_t>(m) : 0;
+    }
+    if (f.pageBreakColumns > 0 && at < size) {
+        std::snprintf(to + at, size - at, "; %lld of them are %s and the margin it keeps",
+                      whole(f.pageBreakColumns),
+                      f.moved ? "a page break moved here" : "the page break");
+    }
 }
 
+// The column named is the annotation's, the last of the text in the margin.
 void margin_message(const CheckFinding& f, char* to, size_t size) {
     std::snprintf(to, size, "left margin holds text in column %lld; the line is kept whole",
-                  whole(f.column));
+                  whole(f.value));
 }
 
 void character_message(const CheckFinding& f, char* to, size_t size) {
-    std::snprintf(to, size, "byte 0x%02x is not printable ASCII", static_cast<unsigned>(f.value));
+    if (f.codepoint >= 0) {
+        std::snprintf(to, size,
+                      "character U+%04X is not ASCII; its %d bytes are written as escapes",
+                      static_cast<unsigned>(f.codepoint), static_cast<int>(f.bytes));
+    } else {
+        std::snprintf(to, size, "byte 0x%02x is not printable ASCII",
+                      static_cast<unsigned>(f.value));
+    }
 }
 
 void translated_message(const CheckFinding& f, char* to, size_t size) {
@@ -54,6 +76,44 @@ void overstrike_message(const CheckFinding&, char* to, size_t size) {
                   kMaxFragments, kMaxFragments - 1);
 }
 
+void margin_digits_message(const CheckFinding& f, char* to, size_t size) {
+    if (f.learnt) {
+        std::snprintf(to, size,
+                      "margin of %lld columns, learnt on this line, removes the digit '%c' of the "
+                      "text; if the text starts in column %lld, use --margin=%lld",
+                      whole(f.value), f.to, whole(f.page) + 1, whole(f.page));
+    } else {
+        std::snprintf(to, size, "margin of %lld columns removes the digit '%c' of the text",
+                      whole(f.value), f.to);
+    }
+}
+
+void line_number_message(const CheckFinding& f, char* to, size_t size) {
+    std::snprintf(to, size, "line number stays in the text: %s",
+                  f.value != 0 ? "a line that starts a page is written whole"
+                               : "a line before the margin is learnt is written whole");
+}
+
+void kept_margin_message(const CheckFinding& f, char* to, size_t size) {
+    std::snprintf(to, size,
+                  "line starts a page and keeps its margin of %lld blanks%s; put the form feed on "
+                  "a line of its own",
+                  whole(f.value), f.moved ? " (a form feed of the line before)" : "");
+}
+
+void form_feed_message(const CheckFinding& f, char* to, size_t size) {
+    std::snprintf(to, size,
+                  "form feed after the start of the line moves the page break to line %lld; put "
+                  "it on a line of its own",
+                  whole(f.value));
+}
+
+void underline_blank_message(const CheckFinding&, char* to, size_t size) {
+    std::snprintf(to, size,
+                  "underline strikes the blank between two words: \"_\" is written where the text "
+                  "has a blank");
+}
+
 // In the order of CheckKind.
 constexpr KindInfo kKinds[kCheckKinds] = {
     {"width", true, "A line is wider than 72 columns once the margin is removed.", width_message},
@@ -70,6 +130,23 @@ constexpr KindInfo kKinds[kCheckKinds] = {
      no_linefeed_message},
     {"overstrike", true, "A line holds a 50th carriage return; the file is checked no further.",
      overstrike_message},
+    {"margin-digits", true,
+     "The removed margin ends in a digit that the text goes on from: the margin took the start "
+     "of the text.",
+     margin_digits_message},
+    {"line-number", true,
+     "A line written whole, as it starts a page or comes before the margin is learnt, keeps the "
+     "digits of its margin.",
+     line_number_message},
+    {"kept-margin", false,
+     "A line that starts a page keeps its margin, since the form feed shares its line.",
+     kept_margin_message},
+    {"form-feed", false,
+     "A form feed that is not the first byte of its line moves the page break to the next line.",
+     form_feed_message},
+    {"underline-blank", false,
+     "An underline pass strikes a blank between two words, and an underscore is written there.",
+     underline_blank_message},
 };
 
 }  // namespace

@@ -17,18 +17,34 @@ enum class CheckKind : unsigned char {
     kPageLength,
     kNoLinefeed,
     kOverstrike,
+    kMarginDigits,
+    kLineNumber,
+    kKeptMargin,
+    kFormFeed,
+    kUnderlineBlank,
 };
-constexpr size_t kCheckKinds = 7;
+constexpr size_t kCheckKinds = 12;
 
 /// One finding of a file, before it is worded.
 struct CheckFinding {
     CheckKind kind = CheckKind::kWidth;
     int64_t line = 0;
-    int64_t column = 0;  ///< from 1; 0 where none applies
-    int64_t value = 0;   ///< the width, the byte, the page's lines or the pieces of a line
-    int64_t page = 0;
-    unsigned char to = 0;  ///< what a translated byte becomes
-    bool atEnd = false;    ///< a cut line whose last piece ends the input
+    int64_t column = 0;         ///< the byte of the input line, from 1; 0 where none applies
+    int64_t printedColumn = 0;  ///< the column in the printed line, from 1; 0 where none applies
+    /// The width, the byte, the page's lines, the pieces of a line, the
+    /// margin, the line a page break moves to, or the annotated column of
+    /// text in the margin.
+    int64_t value = 0;
+    int64_t page = 0;        ///< the page; for margin-digits the column its digits begin in, from 0
+    unsigned char to = 0;    ///< what a translated byte becomes; the digit a margin takes
+    bool atEnd = false;      ///< a cut line whose last piece ends the input
+    bool learnt = false;     ///< margin-digits: the margin was learnt on this line
+    bool moved = false;      ///< a form feed of the line before put the page break here
+    int32_t codepoint = -1;  ///< character: a UTF-8 sequence's code point, or -1
+    int32_t bytes = 1;       ///< character: the bytes of the sequence
+    int64_t escapeColumns = 0;     ///< width: the columns of escapes
+    int64_t pageBreakColumns = 0;  ///< width: the page break's and its kept margin's columns
+    int64_t margin = -1;           ///< the margin's findings: the margin learnt
 };
 
 /// A row of the table.

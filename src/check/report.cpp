@@ -1,5 +1,6 @@
 #include "check/report.h"
 
+#include "convert/layout_limits.h"
 #include "convert/pages.h"
 
 namespace folio {
@@ -19,6 +20,16 @@ CheckKind check_kind(FindingKind kind) {
             return CheckKind::kTranslated;
         case FindingKind::kPageLength:
             return CheckKind::kPageLength;
+        case FindingKind::kMarginDigits:
+            return CheckKind::kMarginDigits;
+        case FindingKind::kLineNumber:
+            return CheckKind::kLineNumber;
+        case FindingKind::kKeptMargin:
+            return CheckKind::kKeptMargin;
+        case FindingKind::kFormFeed:
+            return CheckKind::kFormFeed;
+        case FindingKind::kUnderlineBlank:
+            return CheckKind::kUnderlineBlank;
         case FindingKind::kNoLinefeed:
             break;
     }
@@ -53,6 +64,14 @@ void FileReport::on_finding(const Finding& f) {
     c.value = f.value;
     c.page = f.page;
     c.to = f.to;
+    c.printedColumn = f.printedColumn;
+    c.learnt = f.marginLearnt;
+    c.moved = f.pageBreakMoved;
+    c.codepoint = f.codepoint;
+    c.bytes = f.sequenceBytes;
+    c.escapeColumns = f.escapeColumns;
+    c.pageBreakColumns = f.pageBreakColumns;
+    c.margin = f.margin;
     report(c);
 }
 
@@ -73,6 +92,12 @@ void FileReport::report_cut_line(bool atEnd) {
         }
     }
     c.atEnd = atEnd;
+    // A cut line is opened where the window cut it: at the first byte of
+    // its second piece, the first of its own line in the converted text.
+    if (c.value > 1) {
+        c.column = kRawWindow + 1;
+        c.printedColumn = 1;
+    }
     report(c);
 }
 

@@ -1,6 +1,7 @@
 #include "convert/converter.h"
 
 #include "convert/chars.h"
+#include "convert/line_findings.h"
 #include "convert/margin.h"
 #include "convert/merge.h"
 #include "convert/notes.h"
@@ -39,9 +40,9 @@ class Run {
           options_(options),
           splitter_(buffers.input, buffers.fragments, input),
           output_(buffers.output, output, options.notes),
-          notes_(output_, options.pageLengths, options.observer),
-          route_{buffers.fragments, buffers.image, notes_,        output_,
-                 state_.pages,      state_.checks, cpu_has_avx2()} {
+          notes_(output_, options.pageLengths, options.observer, options.lineFindings),
+          route_{buffers.fragments, buffers.image, notes_,         output_,
+                 state_.pages,      state_.checks, cpu_has_avx2(), notes_.watches_lines()} {
         // A margin the caller gives is taken as if the first line with text
         // had taught it, so both routes remove it and learn none.
         if (options.margin >= 0) {
@@ -66,6 +67,9 @@ class Run {
     LineImage merge_image(const RawLine& raw);
     FOLIO_NOINLINE LineImage merge_struck(const RawLine& raw);
     FOLIO_NOINLINE void byte_findings(const LineImage& image, const RawLine& raw);
+    FOLIO_NOINLINE void watch_line(const RawLine& raw, const LineImage& image,
+                                   const ConvertedLine& converted, const LineCheck& check,
+                                   int64_t marginBefore);
     RunResult ended(RunResult::Error error, int64_t line, int64_t inputLine);
 
     ConverterBuffers& buffers_;
@@ -78,6 +82,10 @@ class Run {
     const bool byteFindings_ = options_.observer != nullptr && options_.byteFindings;
     const bool backspaces_ = options_.backspaces;
     PlainRoute route_;
+    bool breakAsked_ = false;  ///< a form feed of the line before asks for a page break
+    /// The finding of that form feed, told once a line takes the page break:
+    /// none does where the input ends.
+    Finding movedFormFeed_;
 };
 
 RunResult Run::convert() {
@@ -138,11 +146,14 @@ bool Run::line(const RawLine& raw) {
     if (converted.pageBreak) {
         out_ = notes_.page_break(out_, state_.pages);
     }
+    const int64_t marginBefore = state_.checks.leftMargin;
     const LineCheck check = check_line(state_.checks, converted);
     if (check.marginColumn != 0 || check.tooWide) {
         out_ = notes_.line_notes(out_, check, raw.inputLine);
     }
-    if (byteFindings_ && !image.plain) {
+    if (notes_.watches_lines()) {
+        watch_line(raw, image, converted, check, marginBefore);
+    } else if (byteFindings_ && !image.plain) {
         byte_findings(image, raw);
     }
     count_line(state_.pages, raw.inputLine);
@@ -185,6 +196,40 @@ void Run::byte_findings(const LineImage& image, const RawLine& raw) {
         f.to = cls == ByteClass::kTranslated ? written_as(c) : 0;
         notes_.tell(f);
     }
+}
+
+/// The findings of the line for an observer that watches the lines.
+void Run::watch_line(const RawLine& raw, const LineImage& image, const ConvertedLine& converted,
+                     const LineCheck& check, int64_t marginBefore) {
+    WatchedLine w;
+    w.passes = raw.fragments;
+    w.passCount = raw.fragmentCount;
+    w.image = image.bytes;
+    w.imageLen = image.len - 1;
+    w.pageBreak = image.pageBreak;
+    w.pageBreakMoved = image.pageBreak && breakAsked_;
+    w.plain = image.plain;
+    w.backspaced = backspaces_ && !raw.plain && holds_backspace(raw);
+    if (w.pageBreakMoved) {
+        movedFormFeed_.value = raw.inputLine;
+        notes_.tell(movedFormFeed_);
+    }
+    // The splitter still asks for a page break after the line only if a
+    // form feed of this line moves it to the next.
+    breakAsked_ = splitter_.page_break_pending();
+    if (breakAsked_) {
+        movedFormFeed_ = Finding{};
+        movedFormFeed_.kind = FindingKind::kFormFeed;
+        movedFormFeed_.line = raw.inputLine;
+        movedFormFeed_.column = raw.pieceColumn + raw.lateFormFeed + 1;
+    }
+    w.check = check;
+    w.marginBefore = marginBefore;
+    w.marginAfter = state_.checks.leftMargin;
+    w.escapes = converted.escapes;
+    w.inputLine = raw.inputLine;
+    w.pieceColumn = raw.pieceColumn;
+    tell_line_findings(w, notes_, options_.byteFindings);
 }
 
 RunResult Run::ended(RunResult::Error error, int64_t line, int64_t inputLine) {

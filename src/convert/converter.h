@@ -24,6 +24,13 @@ struct ConvertOptions {
     /// A backspace in a pass moves back a column, so that a byte struck over
     /// another merges with it as passes do; otherwise it is escaped.
     bool backspaces = false;
+    /// The observer is told of the findings of each line with the byte of
+    /// the input line that each is about, and of what the conversion changes
+    /// in the text (digits taken with the margin, line numbers kept, a
+    /// margin kept by a page break, a form feed that moves the page break,
+    /// an underline over a blank). A caller that needs none of them spares
+    /// every line the look.
+    bool lineFindings = true;
 };
 
 /// How a run ended, and what it counted up to there.

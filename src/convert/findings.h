@@ -16,6 +16,18 @@ enum class FindingKind : unsigned char {
                       ///< input ends, 0 where the window cuts the line; runLine: its
                       ///< number as the run counts lines; formFeedLast: its last byte is
                       ///< a form feed
+    // What the conversion does to the text, told only to an observer that
+    // asks for the findings of the lines.
+    kMarginDigits,    ///< the removed margin ends in a digit that touches kept text;
+                      ///< value: the margin, marginLearnt: learnt on this line,
+                      ///< to: the digit, page: the column the digits begin in, from 0
+    kLineNumber,      ///< a line written whole whose margin holds digits; value: 1 if it
+                      ///< starts a page, 0 if it comes before the margin is learnt
+    kKeptMargin,      ///< a line that starts a page keeps its blank margin; value: the
+                      ///< margin
+    kFormFeed,        ///< a form feed after the first byte of its line; value: the input
+                      ///< line that the page break moves to
+    kUnderlineBlank,  ///< an underline pass writes "_" over a blank between two words
 };
 
 /// One finding. Lines are the input's, counted by LF from 1, so the pieces of
@@ -29,6 +41,19 @@ struct Finding {
     int64_t runLine = 0;  ///< the line as the run counts lines, each piece one (kNoLinefeed)
     unsigned char to = 0;
     bool formFeedLast = false;  ///< kNoLinefeed: the piece ends in a form feed
+    bool marginLearnt = false;  ///< kMarginDigits: the margin was learnt on this line
+    /// The column in the printed line, the merged passes, from 1; 0 where
+    /// none applies. `column` is the byte in the input line that an editor
+    /// opens, which differs in an overstruck line.
+    int64_t printedColumn = 0;
+    int32_t codepoint = -1;        ///< kEscapedByte: the code point of a UTF-8 sequence, or -1
+    int32_t sequenceBytes = 1;     ///< kEscapedByte: the bytes written as escapes
+    int64_t escapeColumns = 0;     ///< kWidth: the columns of its escapes
+    int64_t pageBreakColumns = 0;  ///< kWidth: the columns of a page break and the margin
+                                   ///< that it makes the line keep
+    /// kWidth, kKeptMargin: a form feed of the line before put the page break here
+    bool pageBreakMoved = false;
+    int64_t margin = -1;  ///< the margin learnt, for the margin's findings
 };
 
 /// Receives every finding of a run, in the order of the output.

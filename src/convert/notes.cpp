@@ -23,7 +23,7 @@ Output::Cursor Notes::line_notes(Output::Cursor out, LineCheck check, int64_t in
                            check.marginColumn);
         f.kind = FindingKind::kMargin;
         f.column = check.marginColumn;
-        tell(f);
+        if (!watchLines_) tell(f);
     }
     if (check.tooWide) {
         out = output_.note(out, "#@# next line is > %d characters: %lld\n", kMaxColumns,
@@ -31,7 +31,7 @@ Output::Cursor Notes::line_notes(Output::Cursor out, LineCheck check, int64_t in
         f.kind = FindingKind::kWidth;
         f.column = 0;
         f.value = check.width;
-        tell(f);
+        if (!watchLines_) tell(f);
     }
     return out;
 }

@@ -23,9 +23,18 @@ namespace folio {
 class Notes {
   public:
     /// With `pageLengths` every closed page is annotated with its length;
-    /// `observer`, if not null, is told of every finding.
-    Notes(Output& output, bool pageLengths, FindingObserver* observer)
-        : output_(output), pageLengths_(pageLengths), observer_(observer) {}
+    /// `observer`, if not null, is told of every finding. With
+    /// `watchLines` the routes tell the findings of each line themselves,
+    /// the margin's and the width's with their figures, so the annotations
+    /// here tell none.
+    Notes(Output& output, bool pageLengths, FindingObserver* observer, bool watchLines = false)
+        : output_(output),
+          pageLengths_(pageLengths),
+          observer_(observer),
+          watchLines_(watchLines && observer != nullptr) {}
+
+    /// An observer is told of the findings of each line.
+    bool watches_lines() const { return watchLines_; }
 
     /// Closes the page of `pages` that a page break ends, and writes its
     /// annotation at `out`: it stands after the page it describes.
@@ -46,6 +55,7 @@ class Notes {
     Output& output_;
     bool pageLengths_;
     FindingObserver* observer_;
+    bool watchLines_;
 };
 
 }  // namespace folio

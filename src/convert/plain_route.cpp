@@ -1,6 +1,7 @@
 #include "convert/plain_route.h"
 
 #include "convert/bytes16.h"
+#include "convert/line_findings.h"
 #include "convert/merge.h"
 
 namespace folio {
@@ -77,6 +78,7 @@ struct RouteLine {
     const unsigned char* text;  ///< the converted line
     int len;                    ///< its bytes without the LF
     int end;                    ///< the offset of its LF in the window
+    int passes = 1;             ///< its passes, in the route's fragment table if more than one
 };
 
 /// Merges the passes of the overstruck line at `pos`, whose first CR is at
@@ -96,7 +98,7 @@ inline bool overstruck_line(const PlainRoute& route, Scan& scan, int pos, int cr
     raw.plain = raw.endedByLF = true;
     const LineImage image = merge_fragments(raw, route.image);
     taken.measure(lf + 1 - pos, longestPass, passes);
-    line = RouteLine{image.bytes, image.len - 1, lf};
+    line = RouteLine{image.bytes, image.len - 1, lf, passes};
     return true;
 }
 
@@ -116,9 +118,34 @@ inline bool page_start_line(const PlainRoute& route, Scan& scan, const unsigned 
     return true;
 }
 
+/// Hands a line of the route to the observer that watches the lines: the
+/// line of `raw` bytes at `data` in the input, checked as `check`, merged
+/// into `text`; `passes` in the route's table if more than one.
+FOLIO_NOINLINE void watch_plain_line(const PlainRoute& route, const unsigned char* data, int raw,
+                                     const RouteLine& line, bool pageBreak, const LineCheck& check,
+                                     int64_t marginBefore, int64_t marginAfter, int64_t inputLine,
+                                     int64_t pieceColumn) {
+    const Fragment single{data, raw};
+    WatchedLine w;
+    w.passes = line.passes > 1 ? route.fragments : &single;
+    w.passCount = line.passes;
+    w.image = line.text;
+    w.imageLen = line.len;
+    w.pageBreak = pageBreak;
+    w.plain = true;
+    w.check = check;
+    w.marginBefore = marginBefore;
+    w.marginAfter = marginAfter;
+    w.inputLine = inputLine;
+    w.pieceColumn = pieceColumn;
+    tell_line_findings(w, route.notes, true);
+}
+
 /// The route with the classification `Classify`. Each byte is classified
 /// once, 64 at a time, and the classification carried from line to line.
-template <uint64_t (*Classify)(const unsigned char*)>
+/// `kWatched` adds the observer's look at the lines; without it the loop is
+/// as if there were no observer.
+template <uint64_t (*Classify)(const unsigned char*), bool kWatched = false>
 PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
                     int64_t firstInputLine, Output::Cursor out) {
     // Everything the loop writes is its own until the end, where no store
@@ -158,6 +185,7 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
             continue;
         }
         bool pageBreak = false;
+        [[maybe_unused]] int passes = 1;  // for the observer's look
         if (window.data[end] == kLF) {
             longestPlain = len > longestPlain ? len : longestPlain;
         } else if (window.data[end] == kCR) {
@@ -168,6 +196,7 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
             text = merged.text;
             len = merged.len;
             end = merged.end;
+            passes = merged.passes;
         } else if (window.data[end] == kFF && end == pos) {
             // A page begins with this line: the form feed is its first byte.
             RouteLine page;
@@ -186,9 +215,18 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
         } else {
             break;
         }
+        [[maybe_unused]] const int64_t marginBefore = figures.leftMargin;
         const LineCheck check = check_figures(figures, text, len, pageBreak);
         if ((check.marginColumn != 0) | check.tooWide) {
             out = route.notes.line_notes(out, check, firstInputLine + lines);
+        }
+        if constexpr (kWatched) {
+            if (worth_a_look(text, check, marginBefore, pageBreak, passes > 1)) {
+                const RouteLine watched{text, len, end, passes};
+                watch_plain_line(route, window.data + pos, end - pos, watched, pageBreak, check,
+                                 marginBefore, figures.leftMargin, firstInputLine + lines,
+                                 lines == 0 ? window.pieceColumn : 0);
+            }
         }
         if (!output.line(out, text + check.stripCols,
                          static_cast<size_t>(len - check.stripCols + 1))) {
@@ -216,6 +254,18 @@ FOLIO_NOINLINE PlainTake take_sse(const PlainRoute& route, ReadWindow window,
     return take_with<special_bytes64>(route, route.output, window, firstInputLine, out);
 }
 
+// The forms for an observer that watches the lines.
+FOLIO_NOINLINE PlainTake take_watched(const PlainRoute& route, ReadWindow window,
+                                      int64_t firstInputLine, Output::Cursor out) {
+    return take_with<special_bytes64, true>(route, route.output, window, firstInputLine, out);
+}
+#if defined(FOLIO_AVX2)
+FOLIO_NOINLINE __attribute__((target("avx2"), flatten)) PlainTake take_watched_avx2(
+    const PlainRoute& route, ReadWindow window, int64_t firstInputLine, Output::Cursor out) {
+    return take_with<special_bytes64_avx2, true>(route, route.output, window, firstInputLine, out);
+}
+#endif
+
 #if defined(FOLIO_AVX2)
 FOLIO_NOINLINE __attribute__((target("avx2"), flatten)) PlainTake take_avx2(const PlainRoute& route,
                                                                             ReadWindow window,
@@ -229,6 +279,10 @@ FOLIO_NOINLINE __attribute__((target("avx2"), flatten)) PlainTake take_avx2(cons
 
 PlainTake take_plain_lines(const PlainRoute& route, ReadWindow window, int64_t firstInputLine,
                            Output::Cursor out) {
+#if defined(FOLIO_AVX2)
+    if (route.watched && route.avx2) return take_watched_avx2(route, window, firstInputLine, out);
+#endif
+    if (route.watched) return take_watched(route, window, firstInputLine, out);
 #if defined(FOLIO_AVX2)
     if (route.avx2) return take_avx2(route, window, firstInputLine, out);
 #endif

@@ -25,6 +25,9 @@ struct PlainRoute {
     PageFigures& pages;
     CheckFigures& checks;
     bool avx2;  ///< the processor classifies 32 bytes at a time
+    /// An observer watches the lines: each line that may have a finding is
+    /// handed to it too, on a path of its own.
+    bool watched = false;
 };
 
 /// What the route took and wrote.

@@ -58,6 +58,7 @@ struct Scan {
     unsigned char* data;
     int dataLen;
     int fragment = 0;
+    int lateFormFeed = -1;  ///< the first form feed after the line's first byte
     bool plain = true;
     bool endsInFormFeed;
 
@@ -107,6 +108,7 @@ struct Scan {
                     pageBreakHere = true;
                 } else {
                     pageBreakNext = true;
+                    lateFormFeed = lateFormFeed < 0 ? i : lateFormFeed;
                 }
                 ++taken.formfeeds;
                 data[i] = ' ';  // the form feed stays in its fragment as a blank
@@ -140,8 +142,10 @@ struct Scan {
                 if (i == 0 && (feeds & 1) != 0) {
                     pageBreakHere = true;
                 }
-                if ((i == 0 ? feeds & ~1u : feeds) != 0) {
+                const unsigned late = i == 0 ? feeds & ~1u : feeds;
+                if (late != 0) {
                     pageBreakNext = true;
+                    lateFormFeed = lateFormFeed < 0 ? i + __builtin_ctz(late) : lateFormFeed;
                 }
                 continue;
             }
@@ -313,6 +317,7 @@ RawLine Splitter::next(SplitMeasures& measures) {
         line.endsInput = dataLen == available && inputEnded_;
     }
     line.plain = scan.plain;
+    line.lateFormFeed = scan.lateFormFeed;
     return line;
 }
 

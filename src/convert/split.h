@@ -43,6 +43,7 @@ struct RawLine {
     int64_t lineNumber = 0;     ///< the line's number as the run counts lines, from 1
     int64_t inputLine = 0;      ///< the input's line, counted by LF from 1
     int64_t pieceColumn = 0;    ///< bytes of the same input line in earlier pieces
+    int lateFormFeed = -1;      ///< offset of the first form feed after the line's first byte
 };
 
 /// The bytes of the input from the current raw line on, as far as they are
@@ -54,6 +55,7 @@ struct ReadWindow {
     int begin;
     int end;
     int safeEnd;
+    int64_t pieceColumn;  ///< bytes of the first line's input line before `begin`
 };
 
 /// What a route took of the input, as the splitter's measures count it:
@@ -92,7 +94,8 @@ class Splitter {
     /// The bytes not yet taken, for a route that takes plain lines itself.
     ReadWindow window() const {
         return ReadWindow{buffer_, lineStart_, dataEnd_,
-                          inputEnded_ && !readFailed_ ? dataEnd_ : dataEnd_ - kRawWindow};
+                          inputEnded_ && !readFailed_ ? dataEnd_ : dataEnd_ - kRawWindow,
+                          pieceColumn_};
     }
 
     /// Takes what a route took, lines ended by LF from the window's start.

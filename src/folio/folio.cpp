@@ -148,6 +148,7 @@ void quill_scan_file(Converter& converter, CallFiles& call, int index, const cha
     options.pageLengths = plFlag;
     options.observer = &warnings;
     options.byteFindings = false;
+    options.lineFindings = false;
     const RunResult run = converter.convert(source, sink, options);
     close(files.input);
     // Closing may be where the last bytes fail to reach the disk.

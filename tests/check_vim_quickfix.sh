@@ -1,0 +1,83 @@
+#!/bin/sh
+# folio-check's findings opened by vim's quickfix, as a user opens them:
+# for each finding with a column, vim's cursor must stand on the line and
+# the byte that the finding names, in overstruck, tabbed, form-feed,
+# margin, UTF-8 and over-2048-byte lines.
+#
+#   check_vim_quickfix.sh FOLIO_CHECK
+#
+# Exits 77 (skipped) when vim is not installed.
+set -eu
+check=$1
+command -v vim >/dev/null 2>&1 || { echo "no vim: skipped"; exit 77; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+long=$(printf '%2100s' '' | tr ' ' a)
+{
+    printf '   Title\n'
+    printf '   a\tb`c\n'
+    printf '   Bold\r   Bold x\001\n'
+    printf '   MUST NOT\r   ________\n'
+    printf '   end\f\n'
+    printf '   Page two caf\303\251\n'
+    printf ' 7a line\n'
+    printf '   %s\177\n' "$long"
+    printf '  13.1.  Heading\n'
+} >doc.txt
+status=0
+"$check" doc.txt >errors.txt 2>/dev/null || status=$?
+[ "$status" -eq 1 ] || { echo "folio-check exited $status"; exit 1; }
+
+# The cursor after each finding, in vim as most users have it (UTF-8) and
+# with every byte one character; the lines as they are, nothing of the user's.
+cat >cursor.vim <<'VIM'
+let s:out = []
+for s:i in range(1, len(getqflist()))
+  silent execute 'cc ' . s:i
+  call add(s:out, line('.') . ' ' . col('.') . ' ' . char2nr(getline('.')[col('.') - 1]))
+endfor
+call writefile(s:out, 'cursor.txt')
+qall!
+VIM
+
+# The byte that each kind of finding is about.
+byte_of() {
+    case $1 in
+        *'[form-feed]') echo 12 ;;
+        *'[underline-blank]') echo 95 ;;
+        *'[margin-digits]'*) printf '%d' "'$(echo "$1" | sed -E "s/.*the digit '(.)'.*/\1/")" ;;
+        *'character U+'*) echo 195 ;;
+        *'byte 0x'*) printf '%d' "0x$(echo "$1" | sed -E 's/.*byte 0x(..).*/\1/')" ;;
+        *) echo any ;;
+    esac
+}
+
+for encoding in 'encoding=utf-8' 'encoding=latin1 fileencodings='; do
+    rm -f cursor.txt
+    vim -es -N -u NONE -i NONE --cmd "set $encoding fileformats=unix" -q errors.txt \
+        -S cursor.vim </dev/null || true
+    [ -f cursor.txt ] || { echo "$encoding: vim wrote no cursor positions"; exit 1; }
+    [ "$(wc -l <cursor.txt)" -eq "$(wc -l <errors.txt)" ] ||
+        { echo "$encoding: vim read $(wc -l <cursor.txt) of $(wc -l <errors.txt) findings"; exit 1; }
+    checked=0
+    failed=0
+    n=0
+    while IFS= read -r finding; do
+        n=$((n + 1))
+        cursor=$(sed -n "${n}p" cursor.txt)
+        place=$(echo "$finding" | sed -nE 's/^doc\.txt:([0-9]+):([0-9]+): .*/\1 \2/p')
+        [ -n "$place" ] || continue
+        want=$(byte_of "$finding")
+        set -- $cursor
+        if [ "$1 $2" != "$place" ] || { [ "$want" != any ] && [ "$3" != "$want" ]; }; then
+            echo "$encoding: cursor at line $1, column $2 on byte $3 for: $finding"
+            failed=$((failed + 1))
+        fi
+        checked=$((checked + 1))
+    done <errors.txt
+    [ "$checked" -ge 10 ] || { echo "only $checked findings with a column"; exit 1; }
+    [ "$failed" -eq 0 ] || exit 1
+    echo "$encoding: vim's cursor on the byte of all $checked findings with a column"
+done
