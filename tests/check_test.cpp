@@ -471,9 +471,9 @@ TEST(CheckStatus, HelpAndVersion) {
         EXPECT_EQ(q.status, 0);
         EXPECT_EQ(q.out.rfind("Usage: folio-check [OPTION]... [FILE]...\n", 0), 0u) << q.out;
         EXPECT_NE(q.out.find("--no-marks"), std::string::npos);
-        // The kinds of the converter's own marks; the help's list of the
-        // kinds that --ignore takes is written out by hand.
-        for (size_t k = 0; k <= static_cast<size_t>(CheckKind::kOverstrike); ++k) {
+        // The help's list of the kinds that --ignore takes is written out by
+        // hand: it must name every kind.
+        for (size_t k = 0; k < kCheckKinds; ++k) {
             EXPECT_NE(q.out.find(kind_info(static_cast<CheckKind>(k)).name), std::string::npos);
         }
         EXPECT_EQ(q.err, "");
