@@ -30,6 +30,7 @@ struct Conversion {
     ScanState state;
     RunResult::Error error = RunResult::kNone;
     int64_t errorLine = 0;
+    int64_t inputLines = 0;
     std::vector<Finding> findings;
 };
 
@@ -41,6 +42,7 @@ struct ConvertSetup {
     bool readFails = false;              ///< reading past the input fails instead of ending it
     size_t outputCapacity = size_t(-1);  ///< the output fails past this many bytes
     bool observe = false;                ///< gather the findings
+    Converter::Writing writing = Converter::kDefaultWriting;
 };
 
 /// Converts `input` as the file "in.txt", without the summary.
