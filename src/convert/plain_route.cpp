@@ -129,38 +129,51 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
         return PlainTake{taken, out, true};
     }
     bool written = true;
-    int64_t lines = 0;
+    // The cursor counts the lines written; the route's are those past `first`.
+    const int64_t first = out.lines;
     int64_t formfeeds = 0;
-    int longestPlain = 0;  // the longest line of one pass, without its LF
-    int64_t counted = 0;   // lines counted on their pages
+    int longestPlain = 0;     // the longest line of one pass, without its LF
+    int64_t counted = first;  // lines counted on their pages
     CheckFigures figures = route.checks;
-    SpecialScan<Classify> scan{window.data, pos, Classify(window.data + pos)};
+    OrdinaryLine ordinary(figures);
+    const unsigned char* const data = window.data;
+    SpecialScan<Classify> scan{data, pos, Classify(data + pos)};
     while (pos < window.safeEnd) {
         const int limit = pos + kRawWindow;  // the end of the line's window
         int end = scan.next(limit);
         if (end >= limit) {
             break;
         }
-        const unsigned char* text = window.data + pos;
+        const unsigned char* text = data + pos;
         int len = end - pos;
-        if (len == 0 && window.data[end] == kLF) {
-            // An empty line, a good part of every document: nothing to learn,
-            // remove or annotate.
-            LineCheck check;
-            check_width(figures, 0, check);
-            if (!output.line(out, text, 1)) {
-                written = false;
-                break;
-            }
-            ++lines;
-            scan.pass();
-            pos = end + 1;
-            continue;
-        }
         bool pageBreak = false;
-        if (window.data[end] == kLF) {
+        const unsigned char stop = data[end];
+        if (stop == kLF) {
+            if (len == 0) {
+                // An empty line, a good part of every document: nothing to
+                // learn, remove or annotate.
+                LineCheck check;
+                check_width(figures, 0, check);
+                if (!output.line(out, text, 1)) {
+                    written = false;
+                    break;
+                }
+                scan.pass();
+                pos = end + 1;
+                continue;
+            }
             longestPlain = len > longestPlain ? len : longestPlain;
-        } else if (window.data[end] == kCR) {
+            if (ordinary.is(text, len)) {
+                if (!output.line(out, text + ordinary.margin,
+                                 static_cast<size_t>(len - ordinary.margin + 1))) {
+                    written = false;
+                    break;
+                }
+                scan.pass();
+                pos = end + 1;
+                continue;
+            }
+        } else if (stop == kCR) {
             RouteLine merged;
             if (!overstruck_line(route, scan, pos, end, limit, taken, merged)) {
                 break;
@@ -168,14 +181,14 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
             text = merged.text;
             len = merged.len;
             end = merged.end;
-        } else if (window.data[end] == kFF && end == pos) {
+        } else if (stop == kFF && len == 0) {
             // A page begins with this line: the form feed is its first byte.
             RouteLine page;
-            if (!page_start_line(route, scan, window.data, pos, limit, page)) {
+            if (!page_start_line(route, scan, data, pos, limit, page)) {
                 break;
             }
-            count_lines(route.pages, lines - counted, firstInputLine + counted);
-            counted = lines;
+            count_lines(route.pages, out.lines - counted, firstInputLine + (counted - first));
+            counted = out.lines;
             out = route.notes.page_break(out, route.pages);
             ++formfeeds;
             longestPlain = page.len > longestPlain ? page.len : longestPlain;
@@ -187,18 +200,19 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
             break;
         }
         const LineCheck check = check_figures(figures, text, len, pageBreak);
+        ordinary = OrdinaryLine(figures);
         if ((check.marginColumn != 0) | check.tooWide) {
-            out = route.notes.line_notes(out, check, firstInputLine + lines);
+            out = route.notes.line_notes(out, check, firstInputLine + (out.lines - first));
         }
         if (!output.line(out, text + check.stripCols,
                          static_cast<size_t>(len - check.stripCols + 1))) {
             written = false;
             break;
         }
-        ++lines;
         scan.pass();
         pos = end + 1;
     }
+    const int64_t lines = out.lines - first;
     route.checks = figures;
     taken.lines = lines;
     taken.formfeeds = formfeeds;
@@ -206,7 +220,7 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
         taken.measure(longestPlain + 1, longestPlain, 1);
     }
     taken.bytes = pos - window.begin;
-    count_lines(route.pages, lines - counted, firstInputLine + counted);
+    count_lines(route.pages, out.lines - counted, firstInputLine + (counted - first));
     return PlainTake{taken, out, written};
 }
 
