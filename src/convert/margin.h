@@ -21,13 +21,22 @@ struct LineCheck {
 /// line of margin bytes only (blanks, digits, the page break).
 int64_t learn_margin(const unsigned char* line, int visibleLen);
 
+/// The blocks that tell the margin's bytes: made once by a loop that tests
+/// many lines, since a vector constant is built anew wherever it is used.
+struct MarginBlocks {
+    Bytes16 blank = Bytes16{} + ' ';
+    /// Shifted by it, the digits are the ten lowest signed bytes.
+    Bytes16 shift = Bytes16{} + 0x50;
+    SignedBytes16 aboveDigits = SignedBytes16{} - 118;
+};
+
 /// The bytes among the first 16 of the line that are neither a blank nor a
 /// digit, one bit each. The line has room for a block behind it.
-inline unsigned margin_text(const unsigned char* line) {
-    // Shifted by 0x50, the digits are the ten lowest signed bytes.
+inline unsigned margin_text(const unsigned char* line, const MarginBlocks& blocks = {}) {
     const Bytes16 b = load16(line);
-    const SignedBytes16 shifted = reinterpret_cast<SignedBytes16>(b + 0x50);
-    return ~mask16(reinterpret_cast<Bytes16>(b == ' ') | reinterpret_cast<Bytes16>(shifted < -118));
+    const SignedBytes16 shifted = reinterpret_cast<SignedBytes16>(b + blocks.shift);
+    return ~mask16(reinterpret_cast<Bytes16>(b == blocks.blank) |
+                   reinterpret_cast<Bytes16>(shifted < blocks.aboveDigits));
 }
 
 /// The first column, from the right, of the first `cols` bytes of the line
@@ -119,9 +128,9 @@ struct OrdinaryLine {
     }
 
     /// Whether the line of `visibleLen` bytes without its LF is ordinary.
-    bool is(const unsigned char* line, int visibleLen) const {
+    bool is(const unsigned char* line, int visibleLen, const MarginBlocks& blocks) const {
         const unsigned widthLess1 = static_cast<unsigned>(visibleLen - margin - 1);
-        return (widthLess1 < widthBelow) & ((margin_text(line) & marginBits) == 0);
+        return (widthLess1 < widthBelow) & ((margin_text(line, blocks) & marginBits) == 0);
     }
 };
 

@@ -74,6 +74,19 @@ class Output {
         return true;
     }
 
+    /// Appends an empty line, its LF alone, at `cursor`; as line() does.
+    bool empty_line(Cursor& cursor) {
+        if (cursor.end - cursor.at < 1) {
+            cursor = make_room(cursor);
+            if (cursor.end - cursor.at < 1) {
+                return false;
+            }
+        }
+        *cursor.at++ = '\n';
+        ++cursor.lines;
+        return true;
+    }
+
     /// Appends an annotation line at `cursor` and gives the cursor after it.
     /// A failure to hand on the output is reported by the next line.
     [[nodiscard]] Cursor note(Cursor cursor, const char* format, ...)

@@ -136,6 +136,7 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
     int64_t counted = first;  // lines counted on their pages
     CheckFigures figures = route.checks;
     OrdinaryLine ordinary(figures);
+    const MarginBlocks blocks;
     const unsigned char* const data = window.data;
     SpecialScan<Classify> scan{data, pos, Classify(data + pos)};
     while (pos < window.safeEnd) {
@@ -154,7 +155,7 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
                 // learn, remove or annotate.
                 LineCheck check;
                 check_width(figures, 0, check);
-                if (!output.line(out, text, 1)) {
+                if (!output.empty_line(out)) {
                     written = false;
                     break;
                 }
@@ -163,7 +164,7 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
                 continue;
             }
             longestPlain = len > longestPlain ? len : longestPlain;
-            if (ordinary.is(text, len)) {
+            if (ordinary.is(text, len, blocks)) {
                 if (!output.line(out, text + ordinary.margin,
                                  static_cast<size_t>(len - ordinary.margin + 1))) {
                     written = false;
