@@ -28,6 +28,14 @@ struct MarginBlocks {
     /// Shifted by it, the digits are the ten lowest signed bytes.
     Bytes16 shift = Bytes16{} + 0x50;
     SignedBytes16 aboveDigits = SignedBytes16{} - 118;
+
+    /// Hides the blocks' values from the compiler, which would otherwise
+    /// build them again at each use rather than keep them.
+    void keep_built() {
+#if defined(__GNUC__) && defined(__SSE2__)
+        __asm__("" : "+x"(blank), "+x"(shift), "+x"(aboveDigits));
+#endif
+    }
 };
 
 /// The bytes among the first 16 of the line that are neither a blank nor a

@@ -136,7 +136,8 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
     int64_t counted = first;  // lines counted on their pages
     CheckFigures figures = route.checks;
     OrdinaryLine ordinary(figures);
-    const MarginBlocks blocks;
+    MarginBlocks blocks;
+    blocks.keep_built();
     const unsigned char* const data = window.data;
     SpecialScan<Classify> scan{data, pos, Classify(data + pos)};
     while (pos < window.safeEnd) {
@@ -200,8 +201,12 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
         } else {
             break;
         }
+        const int64_t marginBefore = figures.leftMargin;
         const LineCheck check = check_figures(figures, text, len, pageBreak);
-        ordinary = OrdinaryLine(figures);
+        // Only a margin learnt or a longest line makes the test anew.
+        if (figures.leftMargin != marginBefore || check.width >= figures.longestLine) {
+            ordinary = OrdinaryLine(figures);
+        }
         if ((check.marginColumn != 0) | check.tooWide) {
             out = route.notes.line_notes(out, check, firstInputLine + (out.lines - first));
         }
