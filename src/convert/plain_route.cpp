@@ -165,16 +165,6 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
                 continue;
             }
             longestPlain = len > longestPlain ? len : longestPlain;
-            if (ordinary.is(text, len, blocks)) {
-                if (!output.line(out, text + ordinary.margin,
-                                 static_cast<size_t>(len - ordinary.margin + 1))) {
-                    written = false;
-                    break;
-                }
-                scan.pass();
-                pos = end + 1;
-                continue;
-            }
         } else if (stop == kCR) {
             RouteLine merged;
             if (!overstruck_line(route, scan, pos, end, limit, taken, merged)) {
@@ -200,6 +190,16 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
             pageBreak = true;
         } else {
             break;
+        }
+        if (!pageBreak && ordinary.is(text, len, blocks)) {
+            if (!output.line(out, text + ordinary.margin,
+                             static_cast<size_t>(len - ordinary.margin + 1))) {
+                written = false;
+                break;
+            }
+            scan.pass();
+            pos = end + 1;
+            continue;
         }
         const int64_t marginBefore = figures.leftMargin;
         const LineCheck check = check_figures(figures, text, len, pageBreak);
