@@ -385,3 +385,78 @@ TEST(Converter, ConvertsOnTwoThreadsAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+/// A document of every kind of line, `buffers` output buffers long: plain,
+/// overstruck, cut at the window without LF, with text in the margin, too
+/// wide, with bytes to escape and translate, and pages of every length.
+std::string every_kind_of_line(size_t buffers) {
+    std::string doc;
+    for (int page = 0; doc.size() < buffers * kOutputBufferSize; ++page) {
+        doc += "  12   Heading\r  12   Heading\r       _______\n";
+        doc += repeat("       text with a \t tab and a \x60grave\n\n", 20 + page % 50);
+        doc += "   ab  " + std::string(100, 'w') + "\n";
+        doc += "       \xff\x01 escaped\n" + std::string(3000, 'c') + "\n\f";
+    }
+    return doc;
+}
+
+// The writer thread ends every run as the one thread does: a write failing
+// in the first, a middle or the last buffer, at a buffer's edge or not, and
+// a 50th CR or a read failure after it or alone, give the same bytes, the
+// same error at the same line, the same findings and the same warnings. Run
+// under ThreadSanitizer in CI.
+TEST(WriterThread, EndsEveryRunAsTheOneThreadDoes) {
+    const std::string doc = every_kind_of_line(3);
+    const size_t capacities[] = {0,
+                                 1,
+                                 kOutputBufferSize - 1,
+                                 kOutputBufferSize,
+                                 kOutputBufferSize + 1,
+                                 5 * kOutputBufferSize / 2,
+                                 doc.size() - 1,
+                                 size_t(-1)};
+    struct Ending {
+        const char* name;
+        std::string tail;
+        bool readFails;
+    };
+    const Ending endings[] = {
+        {"the end", "last line without LF", false},
+        {"a 50th CR", repeat("x\r", kMaxFragments) + "x\nnever\n", false},
+        {"a read failure", "", true},
+    };
+    for (const Ending& ending : endings) {
+        for (const size_t capacity : capacities) {
+            SCOPED_TRACE(std::string(ending.name) + ", capacity " + std::to_string(capacity));
+            ConvertSetup setup;
+            setup.observe = true;
+            setup.pageLengths = true;
+            setup.readFails = ending.readFails;
+            setup.outputCapacity = capacity;
+            setup.writing = Converter::Writing::kOwnThread;
+            const Conversion one = convert(doc + ending.tail, setup);
+            setup.writing = Converter::Writing::kWriterThread;
+            const Conversion two = convert(doc + ending.tail, setup);
+            EXPECT_SAME_BYTES(two.output, one.output);
+            EXPECT_EQ(two.error, one.error);
+            EXPECT_EQ(two.errorLine, one.errorLine);
+            EXPECT_EQ(two.printed, one.printed);
+            ASSERT_EQ(two.findings.size(), one.findings.size());
+            for (size_t i = 0; i < one.findings.size(); ++i) {
+                const Finding& a = one.findings[i];
+                const Finding& b = two.findings[i];
+                EXPECT_TRUE(a.kind == b.kind && a.line == b.line && a.column == b.column &&
+                            a.value == b.value && a.runLine == b.runLine)
+                    << "finding " << i;
+            }
+            if (one.error != RunResult::kWriteFailed) {
+                EXPECT_EQ(two.inputLines, one.inputLines);
+                EXPECT_EQ(two.state.pages.closedPages, one.state.pages.closedPages);
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -212,22 +212,25 @@ TEST(CallFiles, AnOutputLinkedToItsInputWhileItIsOpenedIsRefused) {
 TEST(CallFiles, RefusesTheFileOfAStandardStream) {
     const std::string keep = "       keep\n";
     const struct {
+        const char* names;
         const char* redirect;
         int status;
         std::string output;  ///< a-o.txt after the call
     } rows[] = {
-        {"> a-o.txt", 1, refused("a-o.txt")},
-        {">> a-o.txt", 1, keep + refused("a-o.txt")},
-        {"2>> a-o.txt > /dev/null", 1, keep},
-        {"> /dev/null 2>&1", 0, "a\n"},
+        {"a.txt", "> a-o.txt", 1, refused("a-o.txt")},
+        {"a.txt", ">> a-o.txt", 1, keep + refused("a-o.txt")},
+        {"a.txt", "2>> a-o.txt > /dev/null", 1, keep},
+        {"b.txt a.txt", "2>> a-o.txt > /dev/null", 1, keep},  // the streams are the call's
+        {"a.txt", "> /dev/null 2>&1", 0, "a\n"},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.redirect);
+        SCOPED_TRACE(std::string(row.names) + " " + row.redirect);
         TempDir dir;
         write_file(dir.path() / "a.txt", "a\n");
+        write_file(dir.path() / "b.txt", "b\n");
         write_file(dir.path() / "a-o.txt", keep);
-        const std::string command =
-            "cd '" + dir.path().string() + "' && '" FOLIO_BINARY "' a.txt " + row.redirect;
+        const std::string command = "cd '" + dir.path().string() + "' && '" FOLIO_BINARY "' " +
+                                    row.names + " " + row.redirect;
         const int status = std::system(command.c_str());
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, row.status);
         EXPECT_EQ(read_file(dir.path() / "a-o.txt"), row.output);

@@ -1,5 +1,6 @@
 // The program end to end: its command line, the files it leaves, and how it
 // ends.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -317,6 +318,27 @@ TEST(Converter, TakesAWriteThatTakesNothingForAFailure) {
     EXPECT_EQ(r.error, RunResult::kWriteFailed);
     EXPECT_EQ(r.errorLine, 2);
     EXPECT_EQ(runSink.calls, 1);
+}
+
+// A regular file is read to its end whatever the size it was opened with
+// says: a read that comes short before that size, or past it, asks again.
+TEST(Converter, ReadsAFileToItsEndWhateverItsSizeWasAtOpening) {
+    TempDir dir;
+    const std::string bytes = repeat("       line\n", 1000);
+    write_file(dir.path() / "in.txt", bytes);
+    for (const int64_t size : {int64_t(-1), int64_t(0), int64_t(100), int64_t(bytes.size()),
+                               int64_t(bytes.size() + 1)}) {
+        SCOPED_TRACE(size);
+        const int fd = open((dir.path() / "in.txt").c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        FdSource source(fd, size);
+        std::string got(2 * bytes.size(), '\0');
+        const ByteSource::Got read =
+            source.read(reinterpret_cast<unsigned char*>(&got[0]), got.size());
+        close(fd);
+        EXPECT_FALSE(read.failed);
+        EXPECT_EQ(got.substr(0, read.size), bytes);
+    }
 }
 
 // A 50th CR ends the run with an error the caller reports; the lines before

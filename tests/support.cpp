@@ -48,7 +48,7 @@ class Gather : public FindingObserver {
 
 Conversion convert(std::string_view input, const ConvertSetup& setup) {
     Conversion c;
-    Converter converter;
+    Converter converter(setup.writing);
     MemorySource source(input, setup.readFails);
     MemorySink sink(c.output, setup.outputCapacity);
     std::FILE* warnings = std::tmpfile();
@@ -66,6 +66,7 @@ Conversion convert(std::string_view input, const ConvertSetup& setup) {
     c.state = r.state;
     c.error = r.error;
     c.errorLine = r.errorLine;
+    c.inputLines = r.inputLines;
     return c;
 }
 

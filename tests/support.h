@@ -30,6 +30,7 @@ struct Conversion {
     ScanState state;
     RunResult::Error error = RunResult::kNone;
     int64_t errorLine = 0;
+    int64_t inputLines = 0;
     std::vector<Finding> findings;
 };
 
@@ -43,6 +44,7 @@ struct ConvertSetup {
     bool observe = false;                ///< gather the findings
     int64_t margin = -1;                 ///< the margin given, -1 to learn it
     bool backspaces = false;             ///< merge the strikes drawn with backspaces
+    Converter::Writing writing = Converter::kDefaultWriting;
 };
 
 /// Converts `input` as the file "in.txt", without the summary.

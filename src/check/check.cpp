@@ -214,7 +214,9 @@ int run(int argc, char** argv, bool stdinClosed) {
     }
     const MakePrinter make = cl.quiet ? make_quiet_printer : cl.makePrinter;
     const std::unique_ptr<Printer> printer = make({reportTo, stderr});
-    Converter converter;
+    // Without -o nothing is written, so no thread is started to write it.
+    Converter converter(cl.output != nullptr ? Converter::kDefaultWriting
+                                             : Converter::Writing::kOwnThread);
     Call call{cl, reportTo, *printer, CallFigures{}, stdinClosed, false};
     int status = kClean;
     for (const char* file : cl.files) {

@@ -11,7 +11,12 @@ ByteSource::Got FdSource::read(unsigned char* to, size_t wanted) {
     while (got.size < wanted) {
         const ssize_t n = ::read(fd_, to + got.size, wanted - got.size);
         if (n > 0) {
+            const bool shortRead = static_cast<size_t>(n) < wanted - got.size;
             got.size += static_cast<size_t>(n);
+            offset_ += n;
+            if (shortRead && offset_ == size_) {
+                break;
+            }
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -37,13 +38,19 @@ class ByteSink {
 /// A file descriptor, read until the buffer is full or the input ends.
 class FdSource : public ByteSource {
   public:
-    explicit FdSource(int fd) : fd_(fd) {}
+    /// `size` is that of a regular file as it was opened, or -1: a read
+    /// that comes short where that size is reached is taken for the end,
+    /// sparing the read that would say so, which a call of many small files
+    /// would pay for each.
+    explicit FdSource(int fd, int64_t size = -1) : fd_(fd), size_(size) {}
     Got read(unsigned char* to, size_t wanted) override;
     /// Why a read failed (an errno value), or 0.
     int error() const { return error_; }
 
   private:
     int fd_;
+    int64_t size_;
+    int64_t offset_ = 0;  ///< the bytes read so far
     int error_ = 0;
 };
 

@@ -9,6 +9,7 @@
 #include "convert/pages.h"
 #include "convert/plain_route.h"
 #include "convert/split.h"
+#include "convert/writer_thread.h"
 
 namespace folio {
 
@@ -35,11 +36,11 @@ constexpr bool kPlainRoute = true;
 class Run {
   public:
     Run(ConverterBuffers& buffers, ByteSource& input, ByteSink& output,
-        const ConvertOptions& options)
+        const ConvertOptions& options, WriterThread* writer)
         : buffers_(buffers),
           options_(options),
           splitter_(buffers.input, buffers.fragments, input),
-          output_(buffers.output, output, options.notes),
+          output_(buffers.output, output, options.notes, writer),
           notes_(output_, options.pageLengths, options.observer, options.lineFindings),
           route_{buffers.fragments, buffers.image, notes_,         output_,
                  state_.pages,      state_.checks, cpu_has_avx2(), notes_.watches_lines()} {
@@ -71,6 +72,10 @@ class Run {
                                    const ConvertedLine& converted, const LineCheck& check,
                                    int64_t marginBefore);
     RunResult ended(RunResult::Error error, int64_t line, int64_t inputLine);
+    /// The end of a run whose output failed, learnt at `line`.
+    RunResult write_failed(int64_t line, int64_t inputLine) {
+        return ended(RunResult::kWriteFailed, output_.failed_line(line), inputLine);
+    }
 
     ConverterBuffers& buffers_;
     const ConvertOptions& options_;
@@ -91,26 +96,27 @@ class Run {
 RunResult Run::convert() {
     for (;;) {
         if (kPlainRoute && !splitter_.page_break_pending() && !plain_lines()) {
-            return ended(RunResult::kWriteFailed, state_.split.lineCount + 1,
-                         splitter_.input_line());
+            return write_failed(state_.split.lineCount + 1, splitter_.input_line());
         }
         const RawLine raw = splitter_.next(state_.split);
         switch (raw.status) {
             case RawLine::kLine:
                 if (!line(raw)) {
-                    return ended(RunResult::kWriteFailed, raw.lineNumber, raw.inputLine);
+                    return write_failed(raw.lineNumber, raw.inputLine);
                 }
                 break;
             case RawLine::kEnd:
                 if (!output_.flush(out_)) {
-                    return ended(RunResult::kWriteFailed, state_.split.lineCount,
-                                 splitter_.input_line());
+                    return write_failed(state_.split.lineCount, splitter_.input_line());
                 }
                 return ended(RunResult::kNone, 0, 0);
             case RawLine::kTooManyFragments:
             case RawLine::kReadFailed:
-                // What was converted stays in the output.
-                output_.flush(out_);
+                // What was converted stays in the output. A write that failed
+                // before would have stopped the one thread before this line.
+                if (!output_.flush(out_) && output_.failed_before_end()) {
+                    return write_failed(raw.lineNumber, raw.inputLine);
+                }
                 return ended(raw.status == RawLine::kReadFailed ? RunResult::kReadFailed
                                                                 : RunResult::kTooManyFragments,
                              raw.lineNumber, raw.inputLine);
@@ -138,7 +144,7 @@ bool Run::line(const RawLine& raw) {
         f.runLine = raw.lineNumber;
         f.value = raw.endsInput ? 1 : 0;
         f.formFeedLast = raw.formFeedLast;
-        notes_.tell(f);
+        notes_.tell(f, out_);
     }
     const LineImage image = merge_image(raw);
     const ConvertedLine converted = convert_line(image, buffers_.converted);
@@ -194,7 +200,7 @@ void Run::byte_findings(const LineImage& image, const RawLine& raw) {
         f.column = raw.pieceColumn + (i - first) + 1;
         f.value = c;
         f.to = cls == ByteClass::kTranslated ? written_as(c) : 0;
-        notes_.tell(f);
+        notes_.tell(f, out_);
     }
 }
 
@@ -212,7 +218,7 @@ void Run::watch_line(const RawLine& raw, const LineImage& image, const Converted
     w.backspaced = backspaces_ && !raw.plain && holds_backspace(raw);
     if (w.pageBreakMoved) {
         movedFormFeed_.value = raw.inputLine;
-        notes_.tell(movedFormFeed_);
+        notes_.tell(movedFormFeed_, out_);
     }
     // The splitter still asks for a page break after the line only if a
     // form feed of this line moves it to the next.
@@ -229,6 +235,7 @@ void Run::watch_line(const RawLine& raw, const LineImage& image, const Converted
     w.escapes = converted.escapes;
     w.inputLine = raw.inputLine;
     w.pieceColumn = raw.pieceColumn;
+    w.at = out_;
     tell_line_findings(w, notes_, options_.byteFindings);
 }
 
@@ -246,11 +253,18 @@ RunResult Run::ended(RunResult::Error error, int64_t line, int64_t inputLine) {
 
 // The buffers are not cleared: every byte is written before it is used, and
 // the room behind the read-ahead is cleared at each fill.
-Converter::Converter() : buffers_(new ConverterBuffers) {}
+Converter::Converter(Writing writing) : buffers_(new ConverterBuffers) {
+    if (writing == Writing::kWriterThread) {
+        writer_.reset(new WriterThread);
+        if (!writer_->started()) {
+            writer_.reset();
+        }
+    }
+}
 Converter::~Converter() = default;
 
 RunResult Converter::convert(ByteSource& input, ByteSink& output, const ConvertOptions& options) {
-    Run run(*buffers_, input, output, options);
+    Run run(*buffers_, input, output, options, writer_.get());
     return run.convert();
 }
 

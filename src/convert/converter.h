@@ -49,24 +49,41 @@ struct RunResult {
 };
 
 struct ConverterBuffers;
+class WriterThread;
 
 /// Owns the buffers of a run, made once, so that nothing is allocated while
 /// converting. One converter converts one input at a time; converters on
 /// different threads share nothing.
 class Converter {
   public:
-    Converter();
+    /// Where the output is written: by a thread of the converter's own while
+    /// the run converts what follows, or by the run itself. Both write the
+    /// same bytes and end with the same error at the same line. Builds with
+    /// FOLIO_ONE_THREAD write in the run's thread by default.
+    enum class Writing { kOwnThread, kWriterThread };
+#if defined(FOLIO_ONE_THREAD)
+    static constexpr Writing kDefaultWriting = Writing::kOwnThread;
+#else
+    static constexpr Writing kDefaultWriting = Writing::kWriterThread;
+#endif
+
+    /// Where a writer thread cannot be started, the run writes itself.
+    explicit Converter(Writing writing = kDefaultWriting);
     ~Converter();
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
     /// Converts all of `input` into `output`. After an error, what was
     /// converted before it has been handed to `output`, unless writing is
-    /// what failed.
+    /// what failed. Every byte is written before it returns. `output` is
+    /// written from the writer thread, if there is one. After a failed write
+    /// there, the run's figures count up to where it learnt of the failure,
+    /// a buffer later than the one thread would.
     RunResult convert(ByteSource& input, ByteSink& output, const ConvertOptions& options);
 
   private:
     std::unique_ptr<ConverterBuffers> buffers_;
+    std::unique_ptr<WriterThread> writer_;  ///< none where the run writes itself
 };
 
 }  // namespace folio

@@ -50,4 +50,8 @@ static_assert(kConvertedSize + kLongestNote <= kOutputBufferSize, "a line and a 
 /// behind its last byte, so that a block may start at any byte of it.
 constexpr int kBlockSlack = 128;
 
+/// The output gathered before it is handed on, and the room behind it that
+/// blocks may reach.
+using OutputBuffer = unsigned char[kOutputBufferSize + kBlockSlack];
+
 }  // namespace folio

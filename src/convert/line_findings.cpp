@@ -44,7 +44,7 @@ void tell_margin(const WatchedLine& line, const Notes& notes) {
     while (at < strip - 1 && (line.image[at] == ' ' || is_digit(line.image[at]))) ++at;
     Finding f = at_column(line, FindingKind::kMargin, at);
     f.value = line.check.marginColumn;
-    notes.tell(f);
+    notes.tell(f, line.at);
 }
 
 /// A line too wide, at the byte that fills the first column over the limit,
@@ -64,7 +64,7 @@ void tell_width(const WatchedLine& line, const Notes& notes) {
     f.escapeColumns = line.escapes * kEscapeLen;
     f.pageBreakColumns = line.pageBreak ? 1 + kept_margin(line) : 0;
     f.pageBreakMoved = line.pageBreakMoved;
-    notes.tell(f);
+    notes.tell(f, line.at);
 }
 
 /// The removed margin ends in a digit and the kept text goes on from it.
@@ -81,7 +81,7 @@ void tell_margin_digits(const WatchedLine& line, const Notes& notes) {
     f.marginLearnt = line.marginBefore == -1;
     f.to = line.image[edge];
     f.page = digitsFrom;
-    notes.tell(f);
+    notes.tell(f, line.at);
 }
 
 /// A line written whole, margin and all, whose margin holds a digit.
@@ -99,7 +99,7 @@ void tell_line_number(const WatchedLine& line, const Notes& notes) {
         if (is_digit(line.image[i])) {
             Finding f = at_column(line, FindingKind::kLineNumber, i);
             f.value = line.pageBreak ? 1 : 0;
-            notes.tell(f);
+            notes.tell(f, line.at);
             return;
         }
     }
@@ -126,7 +126,7 @@ void tell_kept_margin(const WatchedLine& line, const Notes& notes) {
     f.value = margin;
     f.margin = margin;
     f.pageBreakMoved = line.pageBreakMoved;
-    notes.tell(f);
+    notes.tell(f, line.at);
 }
 
 /// The length and code point of a well-formed UTF-8 sequence at `p`, of
@@ -184,7 +184,7 @@ void tell_bytes(const WatchedLine& line, const Notes& notes) {
                 f.codepoint = -1;
             }
         }
-        notes.tell(f);
+        notes.tell(f, line.at);
     }
 }
 
@@ -232,7 +232,7 @@ void tell_underline_blanks(const WatchedLine& line, const Notes& notes) {
     for (int col = textFirst + 1; col < textLast; ++col) {
         const bool struck = line.image[first + col] == '_' && text_blank(line, text, col);
         if (struck && !inRun) {
-            notes.tell(at_column(line, FindingKind::kUnderlineBlank, first + col));
+            notes.tell(at_column(line, FindingKind::kUnderlineBlank, first + col), line.at);
         }
         inRun = struck;
     }

@@ -30,6 +30,9 @@ struct WatchedLine {
     int64_t escapes = 0;  ///< bytes written as escapes
     int64_t inputLine = 0;
     int64_t pieceColumn = 0;  ///< bytes of the input line in earlier pieces
+    /// Where the output stands when the line is told: a finding past a line
+    /// that failed to be written is not told.
+    Output::Cursor at{};
 };
 
 /// Whether a line of the route of plain lines may have a finding, looked at

@@ -21,18 +21,39 @@ struct LineCheck {
 /// line of margin bytes only (blanks, digits, the page break).
 int64_t learn_margin(const unsigned char* line, int visibleLen);
 
+/// The blocks that tell the margin's bytes: made once by a loop that tests
+/// many lines, since a vector constant is built anew wherever it is used.
+struct MarginBlocks {
+    Bytes16 blank = Bytes16{} + ' ';
+    /// Shifted by it, the digits are the ten lowest signed bytes.
+    Bytes16 shift = Bytes16{} + 0x50;
+    SignedBytes16 aboveDigits = SignedBytes16{} - 118;
+
+    /// Hides the blocks' values from the compiler, which would otherwise
+    /// build them again at each use rather than keep them.
+    void keep_built() {
+#if defined(__GNUC__) && defined(__SSE2__)
+        __asm__("" : "+x"(blank), "+x"(shift), "+x"(aboveDigits));
+#endif
+    }
+};
+
+/// The bytes among the first 16 of the line that are neither a blank nor a
+/// digit, one bit each. The line has room for a block behind it.
+inline unsigned margin_text(const unsigned char* line, const MarginBlocks& blocks = {}) {
+    const Bytes16 b = load16(line);
+    const SignedBytes16 shifted = reinterpret_cast<SignedBytes16>(b + blocks.shift);
+    return ~mask16(reinterpret_cast<Bytes16>(b == blocks.blank) |
+                   reinterpret_cast<Bytes16>(shifted < blocks.aboveDigits));
+}
+
 /// The first column, from the right, of the first `cols` bytes of the line
 /// that holds anything but a blank or a digit; -1 if there is none. The line
 /// has room for a block behind it, so a narrow margin is looked at in one
 /// block.
 inline int margin_intrusion(const unsigned char* line, int cols) {
     if (cols <= 16) {
-        // Shifted by 0x50, the digits are the ten lowest signed bytes.
-        const Bytes16 b = load16(line);
-        const SignedBytes16 shifted = reinterpret_cast<SignedBytes16>(b + 0x50);
-        const unsigned text = ~mask16(reinterpret_cast<Bytes16>(b == ' ') |
-                                      reinterpret_cast<Bytes16>(shifted < -118)) &
-                              first_bytes(cols);
+        const unsigned text = margin_text(line) & first_bytes(cols);
         return text == 0 ? -1 : 31 - __builtin_clz(text);
     }
     for (int col = cols - 1; col >= 0; --col) {
@@ -92,6 +113,34 @@ inline LineCheck check_figures(CheckFigures& f, const unsigned char* line, int v
     check_width(f, visibleLen - check.stripCols, check);
     return check;
 }
+
+/// The test of an ordinary line, made from the figures once and again only
+/// when they change: a line that does not begin a page, wider than the
+/// learnt margin, narrower than both the limit and the longest line so far,
+/// with nothing but blanks and digits in a margin of at most 16 columns.
+/// Such a line changes no figure and needs no annotation: check_figures
+/// would only remove its margin. The margin and the width are one test.
+struct OrdinaryLine {
+    int margin = 0;           ///< the columns removed
+    unsigned marginBits = 0;  ///< the margin's bits in margin_text
+    unsigned widthBelow = 0;  ///< the width less one is below this; 0 where no line is ordinary
+
+    explicit OrdinaryLine(const CheckFigures& f) {
+        if (f.leftMargin < 0 || f.leftMargin > 16) {
+            return;
+        }
+        margin = static_cast<int>(f.leftMargin);
+        marginBits = first_bytes(margin);
+        const int64_t narrower = f.longestLine < kMaxColumns + 1 ? f.longestLine : kMaxColumns + 1;
+        widthBelow = narrower > 0 ? static_cast<unsigned>(narrower - 1) : 0;
+    }
+
+    /// Whether the line of `visibleLen` bytes without its LF is ordinary.
+    bool is(const unsigned char* line, int visibleLen, const MarginBlocks& blocks) const {
+        const unsigned widthLess1 = static_cast<unsigned>(visibleLen - margin - 1);
+        return (widthLess1 < widthBelow) & ((margin_text(line, blocks) & marginBits) == 0);
+    }
+};
 
 /// The same for a converted line.
 LineCheck check_line(CheckFigures& checks, const ConvertedLine& line);

@@ -7,7 +7,7 @@ Output::Cursor Notes::page_break(Output::Cursor out, PageFigures& pages) const {
     if (page.tooLong) {
         out = output_.note(out, "#@# this page exceeds %d lines: %lld\n", kMaxPageLines,
                            static_cast<long long>(page.lines));
-        tell(page_finding(page));
+        tell(page_finding(page), out);
     } else if (pageLengths_) {
         out =
             output_.note(out, "#@# this page has %lld lines\n", static_cast<long long>(page.lines));
@@ -23,7 +23,7 @@ Output::Cursor Notes::line_notes(Output::Cursor out, LineCheck check, int64_t in
                            check.marginColumn);
         f.kind = FindingKind::kMargin;
         f.column = check.marginColumn;
-        if (!watchLines_) tell(f);
+        if (!watchLines_) tell(f, out);
     }
     if (check.tooWide) {
         out = output_.note(out, "#@# next line is > %d characters: %lld\n", kMaxColumns,
@@ -31,7 +31,7 @@ Output::Cursor Notes::line_notes(Output::Cursor out, LineCheck check, int64_t in
         f.kind = FindingKind::kWidth;
         f.column = 0;
         f.value = check.width;
-        if (!watchLines_) tell(f);
+        if (!watchLines_) tell(f, out);
     }
     return out;
 }

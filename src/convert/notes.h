@@ -46,9 +46,10 @@ class Notes {
     [[nodiscard]] FOLIO_NOINLINE Output::Cursor line_notes(Output::Cursor out, LineCheck check,
                                                            int64_t inputLine) const;
 
-    /// Tells the observer of a finding that has no annotation.
-    void tell(const Finding& finding) const {
-        if (observer_ != nullptr) observer_->on_finding(finding);
+    /// Tells the observer of a finding that has no annotation, made where
+    /// the output is at `at`.
+    void tell(const Finding& finding, Output::Cursor at) const {
+        if (observer_ != nullptr && output_.tells_at(at)) observer_->on_finding(finding);
     }
 
   private:

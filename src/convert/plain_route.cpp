@@ -124,7 +124,7 @@ inline bool page_start_line(const PlainRoute& route, Scan& scan, const unsigned 
 FOLIO_NOINLINE void watch_plain_line(const PlainRoute& route, const unsigned char* data, int raw,
                                      const RouteLine& line, bool pageBreak, const LineCheck& check,
                                      int64_t marginBefore, int64_t marginAfter, int64_t inputLine,
-                                     int64_t pieceColumn) {
+                                     int64_t pieceColumn, Output::Cursor at) {
     const Fragment single{data, raw};
     WatchedLine w;
     w.passes = line.passes > 1 ? route.fragments : &single;
@@ -138,6 +138,7 @@ FOLIO_NOINLINE void watch_plain_line(const PlainRoute& route, const unsigned cha
     w.marginAfter = marginAfter;
     w.inputLine = inputLine;
     w.pieceColumn = pieceColumn;
+    w.at = at;
     tell_line_findings(w, route.notes, true);
 }
 
@@ -156,39 +157,44 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
         return PlainTake{taken, out, true};
     }
     bool written = true;
-    int64_t lines = 0;
+    // The cursor counts the lines written; the route's are those past `first`.
+    const int64_t first = out.lines;
     int64_t formfeeds = 0;
-    int longestPlain = 0;  // the longest line of one pass, without its LF
-    int64_t counted = 0;   // lines counted on their pages
+    int longestPlain = 0;     // the longest line of one pass, without its LF
+    int64_t counted = first;  // lines counted on their pages
     CheckFigures figures = route.checks;
-    SpecialScan<Classify> scan{window.data, pos, Classify(window.data + pos)};
+    OrdinaryLine ordinary(figures);
+    MarginBlocks blocks;
+    blocks.keep_built();
+    const unsigned char* const data = window.data;
+    SpecialScan<Classify> scan{data, pos, Classify(data + pos)};
     while (pos < window.safeEnd) {
         const int limit = pos + kRawWindow;  // the end of the line's window
         int end = scan.next(limit);
         if (end >= limit) {
             break;
         }
-        const unsigned char* text = window.data + pos;
+        const unsigned char* text = data + pos;
         int len = end - pos;
-        if (len == 0 && window.data[end] == kLF) {
-            // An empty line, a good part of every document: nothing to learn,
-            // remove or annotate.
-            LineCheck check;
-            check_width(figures, 0, check);
-            if (!output.line(out, text, 1)) {
-                written = false;
-                break;
-            }
-            ++lines;
-            scan.pass();
-            pos = end + 1;
-            continue;
-        }
         bool pageBreak = false;
         [[maybe_unused]] int passes = 1;  // for the observer's look
-        if (window.data[end] == kLF) {
+        const unsigned char stop = data[end];
+        if (stop == kLF) {
+            if (len == 0) {
+                // An empty line, a good part of every document: nothing to
+                // learn, remove or annotate.
+                LineCheck check;
+                check_width(figures, 0, check);
+                if (!output.empty_line(out)) {
+                    written = false;
+                    break;
+                }
+                scan.pass();
+                pos = end + 1;
+                continue;
+            }
             longestPlain = len > longestPlain ? len : longestPlain;
-        } else if (window.data[end] == kCR) {
+        } else if (stop == kCR) {
             RouteLine merged;
             if (!overstruck_line(route, scan, pos, end, limit, taken, merged)) {
                 break;
@@ -197,14 +203,14 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
             len = merged.len;
             end = merged.end;
             passes = merged.passes;
-        } else if (window.data[end] == kFF && end == pos) {
+        } else if (stop == kFF && len == 0) {
             // A page begins with this line: the form feed is its first byte.
             RouteLine page;
-            if (!page_start_line(route, scan, window.data, pos, limit, page)) {
+            if (!page_start_line(route, scan, data, pos, limit, page)) {
                 break;
             }
-            count_lines(route.pages, lines - counted, firstInputLine + counted);
-            counted = lines;
+            count_lines(route.pages, out.lines - counted, firstInputLine + (counted - first));
+            counted = out.lines;
             out = route.notes.page_break(out, route.pages);
             ++formfeeds;
             longestPlain = page.len > longestPlain ? page.len : longestPlain;
@@ -215,17 +221,34 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
         } else {
             break;
         }
-        [[maybe_unused]] const int64_t marginBefore = figures.leftMargin;
+        // An observer that watches the lines looks at every line that may
+        // have a finding, ordinary ones too.
+        if (!kWatched && !pageBreak && ordinary.is(text, len, blocks)) {
+            if (!output.line(out, text + ordinary.margin,
+                             static_cast<size_t>(len - ordinary.margin + 1))) {
+                written = false;
+                break;
+            }
+            scan.pass();
+            pos = end + 1;
+            continue;
+        }
+        const int64_t marginBefore = figures.leftMargin;
         const LineCheck check = check_figures(figures, text, len, pageBreak);
+        // Only a margin learnt or a longest line makes the test anew.
+        if (figures.leftMargin != marginBefore || check.width >= figures.longestLine) {
+            ordinary = OrdinaryLine(figures);
+        }
         if ((check.marginColumn != 0) | check.tooWide) {
-            out = route.notes.line_notes(out, check, firstInputLine + lines);
+            out = route.notes.line_notes(out, check, firstInputLine + (out.lines - first));
         }
         if constexpr (kWatched) {
             if (worth_a_look(text, check, marginBefore, pageBreak, passes > 1)) {
                 const RouteLine watched{text, len, end, passes};
-                watch_plain_line(route, window.data + pos, end - pos, watched, pageBreak, check,
-                                 marginBefore, figures.leftMargin, firstInputLine + lines,
-                                 lines == 0 ? window.pieceColumn : 0);
+                watch_plain_line(route, data + pos, end - pos, watched, pageBreak, check,
+                                 marginBefore, figures.leftMargin,
+                                 firstInputLine + (out.lines - first),
+                                 out.lines == first ? window.pieceColumn : 0, out);
             }
         }
         if (!output.line(out, text + check.stripCols,
@@ -233,10 +256,10 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
             written = false;
             break;
         }
-        ++lines;
         scan.pass();
         pos = end + 1;
     }
+    const int64_t lines = out.lines - first;
     route.checks = figures;
     taken.lines = lines;
     taken.formfeeds = formfeeds;
@@ -244,7 +267,7 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
         taken.measure(longestPlain + 1, longestPlain, 1);
     }
     taken.bytes = pos - window.begin;
-    count_lines(route.pages, lines - counted, firstInputLine + counted);
+    count_lines(route.pages, out.lines - counted, firstInputLine + (counted - first));
     return PlainTake{taken, out, written};
 }
 

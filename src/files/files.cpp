@@ -58,7 +58,18 @@ bool is_regular_file_on(int fd, const struct stat& file) {
            st.st_ino == file.st_ino;
 }
 
+void CallFiles::note_standard_streams() {
+    const int fds[2] = {STDOUT_FILENO, STDERR_FILENO};
+    for (int i = 0; i < 2; ++i) {
+        struct stat st;
+        if (fstat(fds[i], &st) == 0 && S_ISREG(st.st_mode)) {
+            standard_[i] = Stream{Identity{st.st_dev, st.st_ino}, true};
+        }
+    }
+}
+
 CallFiles::CallFiles(const char* const* names, int count) : count_(count > 0 ? count : 0) {
+    note_standard_streams();
     if (count_ == 0) {
         return;
     }
@@ -127,13 +138,15 @@ CallFiles::Opened CallFiles::open_run(int index, const char* inputName, const ch
     Output* written = inCall ? &slot_of(outputs_, output) : nullptr;
     const bool keep = output == input || (named != nullptr && named->used && named->last > index) ||
                       (written != nullptr && written->used && !(written->from == input)) ||
-                      is_regular_file_on(STDOUT_FILENO, out) ||
-                      is_regular_file_on(STDERR_FILENO, out);
+                      (S_ISREG(out.st_mode) && is_standard_stream(output));
     if (keep || !lock_opened(run.output, out) || !empty_opened(run.output, out)) {
         return failed(run, Failure::kOutput);
     }
     if (written != nullptr) {
         *written = Output{output, input, true};
+    }
+    if (S_ISREG(in.st_mode)) {
+        run.inputSize = static_cast<long long>(in.st_size);
     }
     return run;
 }

@@ -48,8 +48,8 @@ bool is_regular_file_on(int fd, const struct stat& file);
 class CallFiles {
   public:
     /// The record of no call: its runs are checked against their own input
-    /// only.
-    CallFiles() = default;
+    /// and the standard streams only.
+    CallFiles() { note_standard_streams(); }
     /// The record of a call that converts `names`, in that order.
     CallFiles(const char* const* names, int count);
 
@@ -59,6 +59,7 @@ class CallFiles {
         int input = -1;
         int output = -1;
         Failure failure = Failure::kNone;
+        long long inputSize = -1;  ///< the input's size if it is a regular file
     };
 
     /// Opens the input of run `index` (the call's name at `index`) and its
@@ -91,11 +92,27 @@ class CallFiles {
         bool used = false;
     };
 
+    /// Takes the files of standard output and standard error, once for the
+    /// call: the file a descriptor is open on does not change, and a call of
+    /// many small files would pay two more system calls for each.
+    void note_standard_streams();
+    /// Whether `file`, a regular file, is that of standard output or error.
+    bool is_standard_stream(const Identity& file) const {
+        return (standard_[0].regular && standard_[0].file == file) ||
+               (standard_[1].regular && standard_[1].file == file);
+    }
+
     /// The slot of `file` in `table`, or the free slot where it belongs.
     /// Tables are sized up front, never full, and never empty when searched.
     template <typename Slot>
     static Slot& slot_of(std::vector<Slot>& table, const Identity& file);
 
+    /// Standard output and standard error, where each is a regular file.
+    struct Stream {
+        Identity file;
+        bool regular = false;
+    };
+    Stream standard_[2];
     int count_ = 0;
     std::vector<Input> inputs_;
     std::vector<Output> outputs_;

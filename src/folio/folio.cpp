@@ -141,7 +141,7 @@ void quill_scan_file(Converter& converter, CallFiles& call, int index, const cha
     if (files.failure == CallFiles::Failure::kOutput) {
         fail("Error opening output file '%s'", outName.c_str());
     }
-    FdSource source(files.input);
+    FdSource source(files.input, files.inputSize);
     FdSink sink(files.output);
     LinefeedWarnings warnings(stdout, inputName);
     ConvertOptions options;
