@@ -1,3 +1,5 @@
+// folio itself: the option scan, one conversion run for each file named, in
+// the order given, the fatal messages and the exit status.
 #include "folio/folio.h"
 
 #include <unistd.h>
