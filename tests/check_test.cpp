@@ -206,9 +206,11 @@ std::vector<FindingCase> changed_text_cases() {
     };
 }
 
-TEST(CheckFindings, WhatTheConversionChangesInTheText) {
+/// Checks each case's document as doc.txt and holds folio-check to its
+/// findings, closing count and status.
+void expect_findings(const std::vector<FindingCase>& cases) {
     TempDir dir;
-    for (const FindingCase& c : changed_text_cases()) {
+    for (const FindingCase& c : cases) {
         SCOPED_TRACE(c.name);
         write_file(dir.path() / "doc.txt", c.document);
         const Process p = run_check(dir.path(), {"doc.txt"});
@@ -218,17 +220,9 @@ TEST(CheckFindings, WhatTheConversionChangesInTheText) {
     }
 }
 
-TEST(CheckFindings, ExactLinesOfEachKind) {
-    TempDir dir;
-    for (const FindingCase& c : finding_cases()) {
-        SCOPED_TRACE(c.name);
-        write_file(dir.path() / "doc.txt", c.document);
-        const Process p = run_check(dir.path(), {"doc.txt"});
-        EXPECT_EQ(p.out, c.findings);
-        EXPECT_EQ(p.err, closing_count(1, c.findings));
-        EXPECT_EQ(p.status, c.status);
-    }
-}
+TEST(CheckFindings, WhatTheConversionChangesInTheText) { expect_findings(changed_text_cases()); }
+
+TEST(CheckFindings, ExactLinesOfEachKind) { expect_findings(finding_cases()); }
 
 TEST(CheckFindings, StandardInputIsNamedStdin) {
     TempDir dir;

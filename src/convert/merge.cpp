@@ -41,6 +41,19 @@ void overlay(unsigned char* columns, const Fragment& f) {
     overlay16(columns + f.len - 16, f.start + f.len - 16, all);
 }
 
+/// Ends an image of `len` columns laid in `buffer`, after the room for the
+/// page break if it has one: the LF after them, the form feed in front.
+LineImage ended(LineImage image, ImageBuffer& buffer, int len) {
+    const int front = image.pageBreak ? 1 : 0;
+    buffer[front + len] = '\n';
+    if (image.pageBreak) {
+        buffer[0] = '\f';
+    }
+    image.bytes = buffer;
+    image.len = front + len + 1;
+    return image;
+}
+
 }  // namespace
 
 LineImage merge_fragments(const RawLine& line, ImageBuffer& buffer) {
@@ -80,14 +93,7 @@ LineImage merge_fragments(const RawLine& line, ImageBuffer& buffer) {
     for (int n = 1; n < count; ++n) {
         overlay(columns, frag[n]);  // a last fragment that never started is empty
     }
-    columns[len++] = '\n';
-    if (line.pageBreak) {
-        buffer[0] = '\f';
-        ++len;
-    }
-    image.bytes = buffer;
-    image.len = len;
-    return image;
+    return ended(image, buffer, len);
 }
 
 namespace {
@@ -143,16 +149,9 @@ LineImage merge_backspaced(const RawLine& line, ImageBuffer& buffer) {
         const int reached = overlay_backspaced(columns, line.fragments[n]);
         len = reached > len ? reached : len;
     }
-    columns[len++] = '\n';
     LineImage image;
     image.pageBreak = line.pageBreak;
-    if (line.pageBreak) {
-        buffer[0] = '\f';
-        ++len;
-    }
-    image.bytes = buffer;
-    image.len = len;
-    return image;
+    return ended(image, buffer, len);
 }
 
 }  // namespace folio
