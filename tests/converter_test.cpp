@@ -284,6 +284,44 @@ struct EdgeCase {
     std::string out;
 };
 
+// Lines of passes merge as they are found on the route of plain lines, and a
+// pass over columns that the first pass settled is passed over; the build that
+// sends every line the general way must give the same images. No observer
+// watches the lines, as in folio, which the route's own merge is for.
+std::string converted_unwatched(std::string_view input) {
+    std::string output;
+    Converter converter;
+    MemorySource source(input);
+    MemorySink sink(output);
+    const RunResult r = converter.convert(source, sink, ConvertOptions{});
+    EXPECT_EQ(r.error, RunResult::kNone);
+    return output;
+}
+
+TEST(OverstruckLines, MergeTheSameOnBothRoutes) {
+    const EdgeCase cases[] = {
+        {"the same word 50 times", repeat("ab\r", kMaxFragments - 1) + "ab\n", "ab\n"},
+        {"a longer pass past a settled word", "ab\rab\rabcd\n", "abcd\n"},
+        {"a longer pass reaches blanks", "ab\rxyzw\rab\n", "abzw\n"},
+        {"a blank in the first pass is filled later", "a c\rab\rxyz\n", "abc\n"},
+        {"an underscore in the first pass gives way", "a_\rab\rab\n", "ab\n"},
+        {"empty passes", "ab\r\r\rab\r\n", "ab\n"},
+        {"underscores wider than a block past a word", "ab\r" + std::string(18, '_') + "\n",
+         "ab" + std::string(16, '_') + "\n"},
+        {"a first pass wider than a block",
+         "0123456789abcdefgh ij\r" + repeat("0123456789abcdefgh\r", 3) + std::string(18, ' ') +
+             "XY\n",
+         "0123456789abcdefghXij\n"},
+    };
+    for (const EdgeCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        // The route takes lines whose window is read whole.
+        const std::string tail = repeat("y\n", kRawWindow);
+        EXPECT_TRUE(converted_unwatched("x\n" + c.line + c.line + tail) ==
+                    "x\n" + c.out + c.out + tail);
+    }
+}
+
 // A line may begin just before the point where the read-ahead must be
 // refilled for its window, or run across the end of a fill; it converts as
 // anywhere else.

@@ -8,39 +8,6 @@ namespace folio {
 
 namespace {
 
-/// Lays 16 bytes of a fragment over 16 columns of the image, where `inside`
-/// holds. The first non-blank byte on a column stays, except that an
-/// underscore gives way to a later non-blank byte, so "abc\r___" and
-/// "___\rabc" both read "abc". Laying the same bytes twice changes nothing.
-inline void overlay16(unsigned char* columns, const unsigned char* bytes, Bytes16 inside) {
-    const Bytes16 c = load16(bytes);
-    Bytes16 d = load16(columns);
-    const Bytes16 take = reinterpret_cast<Bytes16>((d == ' ') | ((d == '_') & (c != ' '))) & inside;
-    d = (c & take) | (d & ~take);
-    store16(columns, d);
-}
-
-/// Lays one fragment over the image, 16 columns at a time. A fragment of 16
-/// bytes or more ends with a block that overlaps the one before, which is
-/// harmless since laying bytes again changes nothing; a shorter one takes
-/// only its own columns.
-void overlay(unsigned char* columns, const Fragment& f) {
-    const Bytes16 all = reinterpret_cast<Bytes16>(SignedBytes16{} == 0);
-    if (f.len == 0) {
-        return;  // an empty pass, maybe one that never started
-    }
-    if (f.len < 16) {
-        const Bytes16 lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-        overlay16(columns, f.start,
-                  reinterpret_cast<Bytes16>(lane < static_cast<unsigned char>(f.len)));
-        return;
-    }
-    for (int i = 0; i + 16 < f.len; i += 16) {
-        overlay16(columns + i, f.start + i, all);
-    }
-    overlay16(columns + f.len - 16, f.start + f.len - 16, all);
-}
-
 /// Ends an image of `len` columns laid in `buffer`, after the room for the
 /// page break if it has one: the LF after them, the form feed in front.
 LineImage ended(LineImage image, ImageBuffer& buffer, int len) {
@@ -91,7 +58,8 @@ LineImage merge_fragments(const RawLine& line, ImageBuffer& buffer) {
         store16(columns + i, blanks);
     }
     for (int n = 1; n < count; ++n) {
-        overlay(columns, frag[n]);  // a last fragment that never started is empty
+        overlay_pass(columns, frag[n].start,
+                     frag[n].len);  // a last fragment that never started is empty
     }
     return ended(image, buffer, len);
 }

@@ -2,6 +2,7 @@
 // one line image, ends it with LF and puts the page break in front.
 #pragma once
 
+#include "convert/bytes16.h"
 #include "convert/split.h"
 
 namespace folio {
@@ -16,6 +17,66 @@ struct LineImage {
     bool plain = false;      ///< no byte needs converting (a page break in front apart)
     bool pageBreak = false;  ///< bytes[0] is the page break
 };
+
+/// Lays 16 bytes of a pass over 16 columns of an image, where `inside`
+/// holds. The first non-blank byte on a column stays, except that an
+/// underscore gives way to a later non-blank byte, so "abc\r___" and
+/// "___\rabc" both read "abc". Laying the same bytes twice changes nothing.
+inline void overlay16(unsigned char* columns, const unsigned char* bytes, Bytes16 inside) {
+    const Bytes16 c = load16(bytes);
+    Bytes16 d = load16(columns);
+    const Bytes16 take =
+        reinterpret_cast<Bytes16>((d == ' ') | ((d == '_') & ~(c == ' '))) & inside;
+    d = (c & take) | (d & ~take);
+    store16(columns, d);
+}
+
+/// How many of the `len` bytes at `bytes` come before the first blank or
+/// underscore: laid on the first columns of an image, they are there to
+/// stay, since a later pass changes only a blank or an underscore. The
+/// blocks of 16 bytes that hold them must be readable.
+inline int settled_columns(const unsigned char* bytes, int len) {
+    for (int i = 0; i < len; i += 16) {
+        const Bytes16 b = load16(bytes + i);
+        const unsigned open = mask16(reinterpret_cast<Bytes16>((b == ' ') | (b == '_')));
+        if (open != 0) {
+            const int settled = i + __builtin_ctz(open);
+            return settled < len ? settled : len;
+        }
+    }
+    return len;
+}
+
+/// 16 bytes of 0xFF, then 16 of 0: the 16 read from 16 - n are the first n
+/// lanes of a block.
+alignas(32) inline constexpr unsigned char kFirstLanes[32] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+/// Lays a pass of `len` bytes, fewer than 16 and maybe none, over the first
+/// columns of an image whose columns up to `len` are laid or blank. The 16
+/// bytes at `bytes` must be readable.
+inline void overlay_short_pass(unsigned char* columns, const unsigned char* bytes, int len) {
+    overlay16(columns, bytes, load16(kFirstLanes + 16 - len));
+}
+
+/// Lays a pass of `len` bytes over an image whose columns up to `len` are
+/// laid or blank, 16 columns at a time. A pass of 16 bytes or more ends with
+/// a block that overlaps the one before, which is harmless since laying
+/// bytes again changes nothing; a shorter one takes only its own columns.
+inline void overlay_pass(unsigned char* columns, const unsigned char* bytes, int len) {
+    if (len == 0) {
+        return;  // an empty pass, maybe one that never started
+    }
+    if (len < 16) {
+        overlay_short_pass(columns, bytes, len);
+        return;
+    }
+    const Bytes16 all = reinterpret_cast<Bytes16>(SignedBytes16{} == 0);
+    for (int i = 0; i + 16 < len; i += 16) {
+        overlay16(columns + i, bytes + i, all);
+    }
+    overlay16(columns + len - 16, bytes + len - 16, all);
+}
 
 /// Builds the image of `line` in `buffer`, or, for a single pass ended by
 /// LF, finds it where the pass lies.

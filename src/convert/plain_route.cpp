@@ -61,6 +61,70 @@ int take_passes(Scan& scan, int pos, int cr, int limit, FragmentTable& table, in
     }
 }
 
+/// The passes of an overstruck line that holds nothing special but its CRs,
+/// laid over each other in `columns` as they are found, which spares the
+/// table and a second look at each pass: the image is merge_fragments' of
+/// the same passes, without its LF. The line begins at `pos`, its first CR is
+/// at `cr`. Counts the passes and finds the longest, the image's width, and
+/// returns the offset of the LF, or -1 if the line needs the general route
+/// (another special byte, a 50th CR, or no LF within the window).
+template <typename Scan>
+int merge_passes(Scan& scan, int pos, int cr, int limit, unsigned char* columns, int& passes,
+                 int& width) {
+    const unsigned char* const data = scan.data;
+    // The first pass lands on blanks and is copied as it is, a block at a
+    // time; the image has room for a block behind its end.
+    width = cr - pos;
+    for (int i = 0; i < width; i += 16) {
+        store16(columns + i, load16(data + pos + i));
+    }
+    const Bytes16 blanks = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                            ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    // Columns that the first pass settles stay as they are, so a pass that
+    // reaches no further changes nothing: 50 passes of the same word merge
+    // at the cost of finding them.
+    const int settled = settled_columns(data + pos, width);
+    int at = cr;
+    for (passes = 1;;) {
+        if (passes == kMaxFragments) {
+            return -1;  // a 50th CR
+        }
+        const int start = at + 1;
+        scan.pass();
+        at = scan.next(limit);
+        if (at >= limit) {
+            return -1;
+        }
+        const unsigned char stop = data[at];
+        if (stop != kCR && stop != kLF) {
+            return -1;
+        }
+        ++passes;
+        const int len = at - start;
+        if (len <= settled) {
+            if (stop == kLF) {
+                return at;
+            }
+            continue;
+        }
+        if (len > width) {
+            // A pass longer than all before it reaches columns that are blank.
+            for (int i = width; i < len; i += 16) {
+                store16(columns + i, blanks);
+            }
+            width = len;
+        }
+        if (len < 16) {
+            overlay_short_pass(columns, data + start, len);
+        } else {
+            overlay_pass(columns, data + start, len);
+        }
+        if (stop == kLF) {
+            return at;
+        }
+    }
+}
+
 /// The image of a line of `len` bytes that begins with a form feed and holds
 /// nothing else special: the page break, the form feed's own column as a
 /// blank, the rest of the line and its LF, in `image`.
@@ -82,10 +146,24 @@ struct RouteLine {
 };
 
 /// Merges the passes of the overstruck line at `pos`, whose first CR is at
-/// `cr`, into the route's image; false if it needs the general route.
-template <typename Scan>
+/// `cr`, into the route's image; false if it needs the general route. An
+/// observer that watches the lines is handed the passes, so `kWatched` keeps
+/// them in the route's fragment table.
+template <bool kWatched, typename Scan>
 inline bool overstruck_line(const PlainRoute& route, Scan& scan, int pos, int cr, int limit,
                             Taken& taken, RouteLine& line) {
+    if constexpr (!kWatched) {
+        int passes = 0;
+        int width = 0;
+        const int lf = merge_passes(scan, pos, cr, limit, route.image, passes, width);
+        if (lf < 0) {
+            return false;
+        }
+        route.image[width] = '\n';
+        taken.measure(lf + 1 - pos, width, passes);
+        line = RouteLine{route.image, width, lf, passes};
+        return true;
+    }
     int passes = 0;
     int longestPass = 0;
     const int lf = take_passes(scan, pos, cr, limit, route.fragments, passes, longestPass);
@@ -196,7 +274,7 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
             longestPlain = len > longestPlain ? len : longestPlain;
         } else if (stop == kCR) {
             RouteLine merged;
-            if (!overstruck_line(route, scan, pos, end, limit, taken, merged)) {
+            if (!overstruck_line<kWatched>(route, scan, pos, end, limit, taken, merged)) {
                 break;
             }
             text = merged.text;
