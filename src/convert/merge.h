@@ -47,6 +47,23 @@ inline int settled_columns(const unsigned char* bytes, int len) {
     return len;
 }
 
+/// Whether the `len` bytes at `pass` are the first `len` of the first pass
+/// at `first`: laid over an image of the first pass and any others after
+/// it, they change nothing, since a byte that a pass of its own laid there
+/// stays or gave way to one that stays. The blocks of 16 bytes that hold
+/// them must be readable.
+inline bool repeats_first_pass(const unsigned char* pass, const unsigned char* first, int len) {
+    int i = 0;
+    for (; i + 16 <= len; i += 16) {
+        if (mask16(reinterpret_cast<Bytes16>(load16(pass + i) == load16(first + i))) != 0xFFFF) {
+            return false;
+        }
+    }
+    const unsigned rest = (1u << (len - i)) - 1;
+    return (mask16(reinterpret_cast<Bytes16>(load16(pass + i) == load16(first + i))) & rest) ==
+           rest;
+}
+
 /// 16 bytes of 0xFF, then 16 of 0: the 16 read from 16 - n are the first n
 /// lanes of a block.
 alignas(32) inline constexpr unsigned char kFirstLanes[32] = {

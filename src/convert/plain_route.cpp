@@ -84,6 +84,7 @@ int merge_passes(Scan& scan, int pos, int cr, int limit, unsigned char* columns,
     // reaches no further changes nothing: 50 passes of the same word merge
     // at the cost of finding them.
     const int settled = settled_columns(data + pos, width);
+    const int firstLen = width;
     int at = cr;
     for (passes = 1;;) {
         if (passes == kMaxFragments) {
@@ -101,7 +102,8 @@ int merge_passes(Scan& scan, int pos, int cr, int limit, unsigned char* columns,
         }
         ++passes;
         const int len = at - start;
-        if (len <= settled) {
+        if (len <= settled ||
+            (len <= firstLen && repeats_first_pass(data + start, data + pos, len))) {
             if (stop == kLF) {
                 return at;
             }
