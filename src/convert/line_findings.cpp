@@ -1,5 +1,7 @@
 #include "convert/line_findings.h"
 
+#include <cstring>
+
 #include "convert/byte_classes.h"
 
 namespace folio {
@@ -207,6 +209,13 @@ bool text_blank(const WatchedLine& line, const bool* text, int col) {
 /// Underscores that an underline pass writes over the blanks between words
 /// of the text passes: one finding for each run of them.
 void tell_underline_blanks(const WatchedLine& line, const Notes& notes) {
+    // An underline over a blank shows as an underscore in the merged line,
+    // and most overstruck lines show none.
+    const int shown = line.imageLen - first_column(line);
+    if (shown <= 0 ||
+        std::memchr(line.image + first_column(line), '_', static_cast<size_t>(shown)) == nullptr) {
+        return;
+    }
     // Most overstruck lines are bold, with no pass of underscores alone.
     bool text[kMaxFragments];
     bool underline = false;

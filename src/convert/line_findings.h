@@ -38,10 +38,10 @@ struct WatchedLine {
 /// Whether a line of the route of plain lines may have a finding, looked at
 /// before anything is made for it: most lines have none.
 inline bool worth_a_look(const unsigned char* text, const LineCheck& check, int64_t marginBefore,
-                         bool pageBreak, bool overstruck) {
+                         bool pageBreak, bool underlined) {
     const bool digitAtEdge =
         check.stripCols > 0 && text[check.stripCols - 1] >= '0' && text[check.stripCols - 1] <= '9';
-    return marginBefore == -1 || pageBreak || overstruck || digitAtEdge ||
+    return marginBefore == -1 || pageBreak || underlined || digitAtEdge ||
            check.marginColumn != 0 || check.tooWide;
 }
 

@@ -1,5 +1,7 @@
 #include "convert/plain_route.h"
 
+#include <cstring>
+
 #include "convert/bytes16.h"
 #include "convert/line_findings.h"
 #include "convert/merge.h"
@@ -301,9 +303,13 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
         } else {
             break;
         }
-        // An observer that watches the lines looks at every line that may
-        // have a finding, ordinary ones too.
-        if (!kWatched && !pageBreak && ordinary.is(text, len, blocks)) {
+        // An ordinary line has no finding for an observer that watches the
+        // lines either, unless it is overstruck (an underline may strike a
+        // blank) or its margin ends in a digit (the text may go on from it).
+        if (!pageBreak && ordinary.is(text, len, blocks) &&
+            (!kWatched ||
+             (passes == 1 && !(ordinary.margin > 0 && text[ordinary.margin - 1] >= '0' &&
+                               text[ordinary.margin - 1] <= '9')))) {
             if (!output.line(out, text + ordinary.margin,
                              static_cast<size_t>(len - ordinary.margin + 1))) {
                 written = false;
@@ -323,7 +329,11 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
             out = route.notes.line_notes(out, check, firstInputLine + (out.lines - first));
         }
         if constexpr (kWatched) {
-            if (worth_a_look(text, check, marginBefore, pageBreak, passes > 1)) {
+            // Of an overstruck line only an underline over a blank is told
+            // beyond what any line has, and it shows as an underscore.
+            const bool underlined =
+                passes > 1 && std::memchr(text, '_', static_cast<size_t>(len)) != nullptr;
+            if (worth_a_look(text, check, marginBefore, pageBreak, underlined)) {
                 const RouteLine watched{text, len, end, passes};
                 watch_plain_line(route, data + pos, end - pos, watched, pageBreak, check,
                                  marginBefore, figures.leftMargin,
