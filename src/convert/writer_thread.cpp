@@ -9,7 +9,9 @@ WriterThread::WriterThread() : buffers_(new OutputBuffer[kBuffers]) {
         free_[freeCount_++] = buffers_[i];
     }
     try {
-        thread_ = std::thread([this] { write_queued(); });
+        // A member, not a lambda: the thread's state then has a type of the
+        // library's own, not one local to this file with tables of its own.
+        thread_ = std::thread(&WriterThread::write_queued, this);
     } catch (const std::system_error&) {
         // No thread: the converter writes in its own, as it always could.
     }
