@@ -252,9 +252,8 @@ void tell_underline_blanks(const WatchedLine& line, const Notes& notes) {
 namespace {
 
 /// The byte of the line that shows in column `col` of a line whose strikes
-/// drawn with backspaces were merged, by the merge's rule: a backspace takes
-/// its pass back a column, a blank shows only over nothing, an underscore
-/// gives way to a later byte that is not a blank. Counted from 0.
+/// drawn with backspaces were merged, by the merge's rule, a backspace
+/// taking its pass back a column. Counted from 0.
 int64_t struck_byte(const WatchedLine& line, int col) {
     int64_t at = -1;
     unsigned char shown = ' ';
@@ -267,7 +266,7 @@ int64_t struck_byte(const WatchedLine& line, int col) {
                 here -= here > 0 ? 1 : 0;
                 continue;
             }
-            if (here == col && (at < 0 || shown == ' ' || (shown == '_' && b != ' '))) {
+            if (here == col && strikes_through(shown, b)) {
                 at = (p.start - line.passes[0].start) + i;
                 shown = b;
             }
@@ -296,7 +295,7 @@ int64_t input_column(const WatchedLine& line, int index) {
         const Fragment& p = line.passes[n];
         if (col >= p.len) continue;
         const unsigned char b = p.start[col];
-        if (stayed < 0 || (b != shown && (shown == ' ' || (shown == '_' && b != ' ')))) {
+        if (stayed < 0 || (b != shown && strikes_through(shown, b))) {
             stayed = n;
             shown = b;
         }

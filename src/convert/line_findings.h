@@ -35,14 +35,19 @@ struct WatchedLine {
     Output::Cursor at{};
 };
 
+/// Whether the `strip` columns removed from `text` end in a digit, which the
+/// text may go on from.
+inline bool margin_ends_in_digit(const unsigned char* text, int strip) {
+    return strip > 0 && text[strip - 1] >= '0' && text[strip - 1] <= '9';
+}
+
 /// Whether a line of the route of plain lines may have a finding, looked at
-/// before anything is made for it: most lines have none.
+/// before anything is made for it: most lines have none. `underlined`: an
+/// overstruck line that shows an underscore, which may stand over a blank.
 inline bool worth_a_look(const unsigned char* text, const LineCheck& check, int64_t marginBefore,
                          bool pageBreak, bool underlined) {
-    const bool digitAtEdge =
-        check.stripCols > 0 && text[check.stripCols - 1] >= '0' && text[check.stripCols - 1] <= '9';
-    return marginBefore == -1 || pageBreak || underlined || digitAtEdge ||
-           check.marginColumn != 0 || check.tooWide;
+    return marginBefore == -1 || pageBreak || underlined ||
+           margin_ends_in_digit(text, check.stripCols) || check.marginColumn != 0 || check.tooWide;
 }
 
 /// Tells `notes`' observer of every finding of `line`, in the order of its

@@ -66,13 +66,6 @@ LineImage merge_fragments(const RawLine& line, ImageBuffer& buffer) {
 
 namespace {
 
-/// The byte a column shows once `c` is struck over `d`: the rule of
-/// overlay16, one column at a time. A test holds the two to each other for
-/// every pair of bytes.
-inline unsigned char struck(unsigned char d, unsigned char c) {
-    return d == ' ' || (d == '_' && c != ' ') ? c : d;
-}
-
 /// Lays one pass over the image byte by byte, a backspace taking it back a
 /// column; gives the furthest column it reached.
 int overlay_backspaced(unsigned char* columns, const Fragment& f) {
@@ -84,7 +77,7 @@ int overlay_backspaced(unsigned char* columns, const Fragment& f) {
             col -= col > 0 ? 1 : 0;
             continue;
         }
-        columns[col] = struck(columns[col], c);
+        columns[col] = strikes_through(columns[col], c) ? c : columns[col];
         ++col;
         reached = col > reached ? col : reached;
     }

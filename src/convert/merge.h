@@ -18,6 +18,14 @@ struct LineImage {
     bool pageBreak = false;  ///< bytes[0] is the page break
 };
 
+/// Whether byte `c` of a later pass shows over `shown`, the byte a column
+/// shows so far: over a blank anything does, over an underscore anything
+/// but a blank. The rule of one column, which overlay16 applies to 16 at a
+/// time; a test holds the two to each other for every pair of bytes.
+inline bool strikes_through(unsigned char shown, unsigned char c) {
+    return shown == ' ' || (shown == '_' && c != ' ');
+}
+
 /// Lays 16 bytes of a pass over 16 columns of an image, where `inside`
 /// holds. The first non-blank byte on a column stays, except that an
 /// underscore gives way to a later non-blank byte, so "abc\r___" and

@@ -303,13 +303,15 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
         } else {
             break;
         }
-        // An ordinary line has no finding for an observer that watches the
-        // lines either, unless it is overstruck (an underline may strike a
-        // blank) or its margin ends in a digit (the text may go on from it).
+        // Of an overstruck line only an underline over a blank is told
+        // beyond what any line has, and it shows as an underscore.
+        const bool underlined =
+            kWatched && passes > 1 && std::memchr(text, '_', static_cast<size_t>(len)) != nullptr;
+        // An ordinary line is written past one test; it has no finding for
+        // an observer that watches the lines either, unless it shows an
+        // underscore or its margin ends in a digit.
         if (!pageBreak && ordinary.is(text, len, blocks) &&
-            (!kWatched ||
-             (passes == 1 && !(ordinary.margin > 0 && text[ordinary.margin - 1] >= '0' &&
-                               text[ordinary.margin - 1] <= '9')))) {
+            !(kWatched && (underlined || margin_ends_in_digit(text, ordinary.margin)))) {
             if (!output.line(out, text + ordinary.margin,
                              static_cast<size_t>(len - ordinary.margin + 1))) {
                 written = false;
@@ -329,10 +331,6 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
             out = route.notes.line_notes(out, check, firstInputLine + (out.lines - first));
         }
         if constexpr (kWatched) {
-            // Of an overstruck line only an underline over a blank is told
-            // beyond what any line has, and it shows as an underscore.
-            const bool underlined =
-                passes > 1 && std::memchr(text, '_', static_cast<size_t>(len)) != nullptr;
             if (worth_a_look(text, check, marginBefore, pageBreak, underlined)) {
                 const RouteLine watched{text, len, end, passes};
                 watch_plain_line(route, data + pos, end - pos, watched, pageBreak, check,
