@@ -215,7 +215,7 @@ void Run::watch_line(const RawLine& raw, const LineImage& image, const Converted
     w.pageBreak = image.pageBreak;
     w.pageBreakMoved = image.pageBreak && breakAsked_;
     w.plain = image.plain;
-    w.backspaced = backspaces_ && !raw.plain && holds_backspace(raw);
+    w.backspaced = image.backspaced;
     if (w.pageBreakMoved) {
         movedFormFeed_.value = raw.inputLine;
         notes_.tell(movedFormFeed_, out_);

@@ -112,6 +112,7 @@ LineImage merge_backspaced(const RawLine& line, ImageBuffer& buffer) {
     }
     LineImage image;
     image.pageBreak = line.pageBreak;
+    image.backspaced = true;
     return ended(image, buffer, len);
 }
 

@@ -14,8 +14,9 @@ using ImageBuffer = unsigned char[kImageSize + kBlockSlack];
 struct LineImage {
     const unsigned char* bytes = nullptr;
     int len = 0;
-    bool plain = false;      ///< no byte needs converting (a page break in front apart)
-    bool pageBreak = false;  ///< bytes[0] is the page break
+    bool plain = false;       ///< no byte needs converting (a page break in front apart)
+    bool pageBreak = false;   ///< bytes[0] is the page break
+    bool backspaced = false;  ///< strikes drawn with backspaces were merged into it
 };
 
 /// Whether byte `c` of a later pass shows over `shown`, the byte a column
