@@ -431,29 +431,18 @@ TEST(CheckStatus, RunningOutOfMemoryAtStartFails) {
 #endif
     TempDir dir;
     write_file(dir.path() / "a.txt", "   a\n");
-    for (int kib = 1000; kib <= 16000; kib += 100) {
-        const std::string command = "cd '" + dir.path().string() + "' && sh -c 'ulimit -v " +
-                                    std::to_string(kib) + "; exec \"$0\" -o out.txt a.txt' '" +
-                                    FOLIO_CHECK_BINARY "' > .stdout 2> .stderr < /dev/null";
-        const int status = std::system(command.c_str());
-        Process p;
-        p.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        p.out = read_file(dir.path() / ".stdout");
-        p.err = read_file(dir.path() / ".stderr");
-        if (p.status == 127) {
-            continue;  // the loader could not map the program
-        }
-        if (p.status == 0) {
-            GTEST_SKIP() << "checked under the smallest limit that starts it: " << kib << " KiB";
-        }
-        SCOPED_TRACE(std::to_string(kib) + " KiB");
-        EXPECT_EQ(p.status, 2);
-        EXPECT_EQ(p.out, "");
-        EXPECT_EQ(p.err, "folio-check: out of memory\n");
-        EXPECT_FALSE(fs::exists(dir.path() / "out.txt"));
-        return;
+    long kib = 0;
+    const Process p =
+        run_at_smallest_start(FOLIO_CHECK_BINARY, dir.path(), {"-o", "out.txt", "a.txt"}, kib);
+    if (kib == 0) GTEST_SKIP() << "the program starts under no limit tried";
+    if (p.status == 0) {
+        GTEST_SKIP() << "checked under the smallest limit that starts it: " << kib << " KiB";
     }
-    GTEST_SKIP() << "the program starts under no limit tried";
+    SCOPED_TRACE(std::to_string(kib) + " KiB");
+    EXPECT_EQ(p.status, 2);
+    EXPECT_EQ(p.out, "");
+    EXPECT_EQ(p.err, "folio-check: out of memory\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "out.txt"));
 }
 
 TEST(CheckStatus, HelpAndVersion) {

@@ -201,26 +201,17 @@ TEST(Run, RunningOutOfMemoryAtStartIsFatal) {
 #endif
     TempDir dir;
     write_file(dir.path() / "a.txt", "a\n");
-    for (int kib = 1000; kib <= 16000; kib += 100) {
-        const std::string command = "cd '" + dir.path().string() + "' && sh -c 'ulimit -v " +
-                                    std::to_string(kib) +
-                                    "; exec \"$0\" a.txt' '" FOLIO_BINARY "' > out 2> err";
-        const int status = std::system(command.c_str());
-        const int exited = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (exited == 127) {
-            continue;  // the loader could not map the program
-        }
-        if (exited == 0) {
-            GTEST_SKIP() << "converted under the smallest limit that starts it: " << kib << " KiB";
-        }
-        SCOPED_TRACE(std::to_string(kib) + " KiB");
-        EXPECT_EQ(exited, 1);
-        EXPECT_EQ(read_file(dir.path() / "out"), "quill: Out of memory\n" + kAbnormal);
-        EXPECT_EQ(read_file(dir.path() / "err"), "");
-        EXPECT_FALSE(fs::exists(dir.path() / "a-o.txt"));
-        return;
+    long kib = 0;
+    const Process p = run_at_smallest_start(FOLIO_BINARY, dir.path(), {"a.txt"}, kib);
+    if (kib == 0) GTEST_SKIP() << "the program starts under no limit tried";
+    if (p.status == 0) {
+        GTEST_SKIP() << "converted under the smallest limit that starts it: " << kib << " KiB";
     }
-    GTEST_SKIP() << "the program starts under no limit tried";
+    SCOPED_TRACE(std::to_string(kib) + " KiB");
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.out, "quill: Out of memory\n" + kAbnormal);
+    EXPECT_EQ(p.err, "");
+    EXPECT_FALSE(fs::exists(dir.path() / "a-o.txt"));
 }
 
 // The 50th CR of a raw line is fatal the moment it is read; the lines before

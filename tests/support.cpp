@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -186,6 +187,11 @@ Process run_program(const char* program, const fs::path& dir, const std::vector<
         for (const int fd : setup.closed) {
             close(fd);
         }
+        if (setup.addressSpaceKiB > 0) {
+            const rlim_t bytes = static_cast<rlim_t>(setup.addressSpaceKiB) * 1024;
+            const struct rlimit limit = {bytes, bytes};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         execv(program, argv.data());
         _exit(127);
     }
@@ -205,6 +211,20 @@ Process run_program(const char* program, const fs::path& dir, const std::vector<
         std::fclose(f);
     }
     return p;
+}
+
+Process run_at_smallest_start(const char* program, const fs::path& dir,
+                              const std::vector<std::string>& args, long& kib) {
+    RunSetup setup;
+    for (kib = 1000; kib <= 16000; kib += 100) {
+        setup.addressSpaceKiB = kib;
+        const Process p = run_program(program, dir, args, setup);
+        if (p.status != 127) {  // 127: the loader could not map the program
+            return p;
+        }
+    }
+    kib = 0;
+    return Process{};
 }
 
 Process run_folio(const fs::path& dir, const std::vector<std::string>& args, const char* stdoutFile,

@@ -102,11 +102,18 @@ struct RunSetup {
     /// Its standard error goes where its standard output goes, as in a CI
     /// log, and `out` holds both.
     bool merged = false;
+    long addressSpaceKiB = 0;  ///< a limit of its address space, or 0 for none
 };
 
 /// Runs `program` with `args` in folder `dir`.
 Process run_program(const char* program, const fs::path& dir, const std::vector<std::string>& args,
                     const RunSetup& setup = {});
+
+/// Runs `program` under the smallest limit of address space under which
+/// the loader starts it, raised in steps of 100 KiB from 1000 KiB to
+/// 16000 KiB; `kib` is that limit, or 0 if the program started under none.
+Process run_at_smallest_start(const char* program, const fs::path& dir,
+                              const std::vector<std::string>& args, long& kib);
 
 /// Runs folio with `args` in folder `dir`. With `stdoutFile`, its standard
 /// output goes to that file instead of being captured. The descriptors in
