@@ -309,7 +309,9 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
             kWatched && passes > 1 && std::memchr(text, '_', static_cast<size_t>(len)) != nullptr;
         // An ordinary line is written past one test; it has no finding for
         // an observer that watches the lines either, unless it shows an
-        // underscore or its margin ends in a digit.
+        // underscore or its margin ends in a digit. It is written here, not
+        // by the one write below both ways: that costs the loop registers,
+        // about 1.4% more instructions on a document.
         if (!pageBreak && ordinary.is(text, len, blocks) &&
             !(kWatched && (underlined || margin_ends_in_digit(text, ordinary.margin)))) {
             if (!output.line(out, text + ordinary.margin,
