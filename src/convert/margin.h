@@ -116,14 +116,16 @@ inline LineCheck check_figures(CheckFigures& f, const unsigned char* line, int v
 
 /// The test of an ordinary line, made from the figures once and again only
 /// when they change: a line that does not begin a page, wider than the
-/// learnt margin, narrower than both the limit and the longest line so far,
-/// with nothing but blanks and digits in a margin of at most 16 columns.
-/// Such a line changes no figure and needs no annotation: check_figures
-/// would only remove its margin. The margin and the width are one test.
+/// learnt margin, no wider than the limit and the longest line so far, with
+/// nothing but blanks and digits in a margin of at most 16 columns. Such a
+/// line needs no annotation, and of the figures it changes only the count of
+/// the longest lines, if it is one of them: check_figures would only remove
+/// its margin. The margin and the width are one test.
 struct OrdinaryLine {
     int margin = 0;           ///< the columns removed
     unsigned marginBits = 0;  ///< the margin's bits in margin_text
     unsigned widthBelow = 0;  ///< the width less one is below this; 0 where no line is ordinary
+    int64_t longest = 0;      ///< the width of the longest lines, which are counted
 
     explicit OrdinaryLine(const CheckFigures& f) {
         if (f.leftMargin < 0 || f.leftMargin > 16) {
@@ -131,14 +133,22 @@ struct OrdinaryLine {
         }
         margin = static_cast<int>(f.leftMargin);
         marginBits = first_bytes(margin);
-        const int64_t narrower = f.longestLine < kMaxColumns + 1 ? f.longestLine : kMaxColumns + 1;
-        widthBelow = narrower > 0 ? static_cast<unsigned>(narrower - 1) : 0;
+        longest = f.longestLine;
+        widthBelow = static_cast<unsigned>(longest < kMaxColumns ? longest : kMaxColumns);
     }
 
     /// Whether the line of `visibleLen` bytes without its LF is ordinary.
     bool is(const unsigned char* line, int visibleLen, const MarginBlocks& blocks) const {
         const unsigned widthLess1 = static_cast<unsigned>(visibleLen - margin - 1);
         return (widthLess1 < widthBelow) & ((margin_text(line, blocks) & marginBits) == 0);
+    }
+
+    /// Counts an ordinary line of `visibleLen` bytes among the longest, if
+    /// it is as wide as they are.
+    void count(CheckFigures& f, int visibleLen) const {
+        if (visibleLen - margin == longest) {
+            ++f.longestLineCount;
+        }
     }
 };
 

@@ -12,6 +12,21 @@
 
 namespace folio {
 
+/// The first bytes a line is copied with, without a test; whatever a line
+/// is copied from and to has room for them behind its end.
+constexpr size_t kShortLine = 80;
+static_assert(kShortLine + 16 <= kBlockSlack, "a short line is copied whole into the room");
+
+/// Copies the `len` bytes of a line a block at a time, into room for them.
+inline void copy_line(unsigned char* to, const unsigned char* bytes, size_t len) {
+    for (size_t i = 0; i < kShortLine; i += 16) {
+        store16(to + i, load16(bytes + i));
+    }
+    for (size_t i = kShortLine; i < len; i += 16) {
+        store16(to + i, load16(bytes + i));
+    }
+}
+
 /// The output buffer and its sink. Where the next byte goes is not kept
 /// here but in one cursor, which every write takes and gives back: a route
 /// that writes many lines keeps it in registers, since stores into the
@@ -62,14 +77,8 @@ class Output {
                 return false;
             }
         }
-        unsigned char* const to = cursor.at;
-        for (size_t i = 0; i < kShortLine; i += 16) {
-            store16(to + i, load16(bytes + i));
-        }
-        for (size_t i = kShortLine; i < len; i += 16) {
-            store16(to + i, load16(bytes + i));
-        }
-        cursor.at = to + len;
+        copy_line(cursor.at, bytes, len);
+        cursor.at += len;
         ++cursor.lines;
         return true;
     }
@@ -122,9 +131,6 @@ class Output {
     }
 
   private:
-    static constexpr size_t kShortLine = 80;
-    static_assert(kShortLine + 16 <= kBlockSlack, "a short line is copied whole into the room");
-
     /// Flushes to make room for a line: the cursor at the start of the
     /// buffer, or a failed one.
     Cursor make_room(Cursor cursor);

@@ -224,6 +224,80 @@ FOLIO_NOINLINE void watch_plain_line(const PlainRoute& route, const unsigned cha
     tell_line_findings(w, route.notes, true);
 }
 
+/// Empty and ordinary lines, one after another, the most of any document:
+/// taken by a loop of their own, which needs so little that all it uses
+/// stays in registers. Starts at the line at `pos` and returns the offset of
+/// the first line it leaves to the route's loop: any other line, the window's
+/// end, or any line once the output's room may not hold the widest ordinary
+/// one. The scan is left as the route's loop would leave it. An empty line
+/// changes no figure once there is a longest line, which the test of
+/// ordinary lines needs too. `kWatched`: an ordinary line whose margin ends
+/// in a digit is left too, since it has a finding for the observer that
+/// watches the lines.
+template <bool kWatched, uint64_t (*Classify)(const unsigned char*)>
+inline int take_ordinary_lines(SpecialScan<Classify>& scan, int pos, int safeEnd,
+                               const OrdinaryLine& test, CheckFigures& figures, Output::Cursor& out,
+                               int& longestPlain) {
+    constexpr ptrdiff_t kWidestWritten = kMaxColumns + 1;  // with its LF
+    if (out.end - out.at <= kWidestWritten) {
+        return pos;
+    }
+    // Copies of their own, which the compiler keeps in registers for this
+    // loop alone: the route's loop calls out, which no register survives.
+    MarginBlocks blocks;
+    blocks.keep_built();
+    OrdinaryLine ordinary = test;
+    __asm__("" : "+r"(ordinary.margin), "+r"(ordinary.marginBits), "+r"(ordinary.widthBelow));
+    const unsigned char* const data = scan.data;
+    const unsigned char* const stop = data + safeEnd;
+    const unsigned char* line = data + pos;
+    const unsigned char* block = data + scan.base;
+    uint64_t specials = scan.specials;
+    unsigned char* at = out.at;
+    unsigned char* const roomEnd = at + (out.end - at - kWidestWritten);
+    int64_t lines = out.lines;
+    int longest = longestPlain;
+    while (line < stop && at < roomEnd) {
+        while (specials == 0) {
+            block += 64;
+            if (block - line >= kRawWindow) {
+                goto leave;  // no LF in the line's window
+            }
+            specials = Classify(block);
+        }
+        const unsigned char* const end = block + __builtin_ctzll(specials);
+        const int len = static_cast<int>(end - line);
+        if (len == 0) {
+            if (*line != kLF) {
+                break;
+            }
+            *at++ = '\n';
+        } else {
+            // The test of an ordinary line bounds its length first, so its
+            // last byte is within the window.
+            if (!ordinary.is(line, len, blocks) || *end != kLF ||
+                (kWatched && margin_ends_in_digit(line, ordinary.margin))) {
+                break;
+            }
+            const size_t written = static_cast<size_t>(len - ordinary.margin + 1);
+            ordinary.count(figures, len);
+            copy_line(at, line + ordinary.margin, written);
+            at += written;
+            longest = len > longest ? len : longest;
+        }
+        ++lines;
+        specials &= specials - 1;
+        line = end + 1;
+    }
+leave:
+    scan.base = static_cast<int>(block - data);
+    scan.specials = specials;
+    out.at = at;
+    out.lines = lines;
+    longestPlain = longest;
+    return static_cast<int>(line - data);
+}
+
 /// The route with the classification `Classify`. Each byte is classified
 /// once, 64 at a time, and the classification carried from line to line.
 /// `kWatched` adds the observer's look at the lines; without it the loop is
@@ -251,6 +325,13 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
     const unsigned char* const data = window.data;
     SpecialScan<Classify> scan{data, pos, Classify(data + pos)};
     while (pos < window.safeEnd) {
+        if (ordinary.widthBelow != 0) {
+            pos = take_ordinary_lines<kWatched>(scan, pos, window.safeEnd, ordinary, figures, out,
+                                                longestPlain);
+            if (pos >= window.safeEnd) {
+                break;
+            }
+        }
         const int limit = pos + kRawWindow;  // the end of the line's window
         int end = scan.next(limit);
         if (end >= limit) {
@@ -314,6 +395,7 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
         // about 1.4% more instructions on a document.
         if (!pageBreak && ordinary.is(text, len, blocks) &&
             !(kWatched && (underlined || margin_ends_in_digit(text, ordinary.margin)))) {
+            ordinary.count(figures, len);
             if (!output.line(out, text + ordinary.margin,
                              static_cast<size_t>(len - ordinary.margin + 1))) {
                 written = false;
