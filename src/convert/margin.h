@@ -146,7 +146,7 @@ struct OrdinaryLine {
     /// Counts an ordinary line of `visibleLen` bytes among the longest, if
     /// it is as wide as they are.
     void count(CheckFigures& f, int visibleLen) const {
-        if (visibleLen - margin == longest) {
+        if (__builtin_expect(visibleLen - margin == longest, 0)) {
             ++f.longestLineCount;
         }
     }

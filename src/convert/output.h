@@ -17,11 +17,17 @@ namespace folio {
 constexpr size_t kShortLine = 80;
 static_assert(kShortLine + 16 <= kBlockSlack, "a short line is copied whole into the room");
 
-/// Copies the `len` bytes of a line a block at a time, into room for them.
-inline void copy_line(unsigned char* to, const unsigned char* bytes, size_t len) {
+/// Copies a line of at most kShortLine bytes, a block at a time, into room
+/// for them.
+inline void copy_short_line(unsigned char* to, const unsigned char* bytes) {
     for (size_t i = 0; i < kShortLine; i += 16) {
         store16(to + i, load16(bytes + i));
     }
+}
+
+/// Copies the `len` bytes of a line a block at a time, into room for them.
+inline void copy_line(unsigned char* to, const unsigned char* bytes, size_t len) {
+    copy_short_line(to, bytes);
     for (size_t i = kShortLine; i < len; i += 16) {
         store16(to + i, load16(bytes + i));
     }

@@ -279,10 +279,10 @@ inline int take_ordinary_lines(SpecialScan<Classify>& scan, int pos, int safeEnd
                 (kWatched && margin_ends_in_digit(line, ordinary.margin))) {
                 break;
             }
-            const size_t written = static_cast<size_t>(len - ordinary.margin + 1);
             ordinary.count(figures, len);
-            copy_line(at, line + ordinary.margin, written);
-            at += written;
+            static_assert(kWidestWritten <= kShortLine, "an ordinary line is a short one");
+            copy_short_line(at, line + ordinary.margin);
+            at += len - ordinary.margin + 1;
             longest = len > longest ? len : longest;
         }
         ++lines;
