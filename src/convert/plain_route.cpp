@@ -224,6 +224,25 @@ FOLIO_NOINLINE void watch_plain_line(const PlainRoute& route, const unsigned cha
     tell_line_findings(w, route.notes, true);
 }
 
+/// The passes of the overstruck line at `pos`, whose first CR is at `cr`,
+/// merged into `image` with its LF, for the loop of ordinary lines: measured
+/// into `taken`, its width in `width`. Returns the offset of the LF, or -1
+/// if the line needs the route's loop. A call of its own, so that the loop
+/// keeps its registers for the lines that are not overstruck. (Built for
+/// the AVX2 form too, it costs more: it is entered for a line, left after
+/// a few passes.)
+template <typename Scan>
+FOLIO_NOINLINE int merge_ordinary_passes(Scan& scan, int pos, int cr, ImageBuffer& image,
+                                         Taken& taken, int& width) {
+    int passes = 0;
+    const int lf = merge_passes(scan, pos, cr, pos + kRawWindow, image, passes, width);
+    if (lf >= 0) {
+        taken.measure(lf + 1 - pos, width, passes);
+        image[width] = '\n';
+    }
+    return lf;
+}
+
 /// Empty and ordinary lines, one after another, the most of any document:
 /// taken by a loop of their own, which needs so little that all it uses
 /// stays in registers. Starts at the line at `pos` and returns the offset of
@@ -237,7 +256,7 @@ FOLIO_NOINLINE void watch_plain_line(const PlainRoute& route, const unsigned cha
 template <bool kWatched, uint64_t (*Classify)(const unsigned char*)>
 inline int take_ordinary_lines(SpecialScan<Classify>& scan, int pos, int safeEnd,
                                const OrdinaryLine& test, CheckFigures& figures, Output::Cursor& out,
-                               int& longestPlain) {
+                               int& longestPlain, ImageBuffer& image, Taken& taken) {
     constexpr ptrdiff_t kWidestWritten = kMaxColumns + 1;  // with its LF
     if (out.end - out.at <= kWidestWritten) {
         return pos;
@@ -265,25 +284,38 @@ inline int take_ordinary_lines(SpecialScan<Classify>& scan, int pos, int safeEnd
             }
             specials = Classify(block);
         }
-        const unsigned char* const end = block + __builtin_ctzll(specials);
+        const unsigned char* end = block + __builtin_ctzll(specials);
         const int len = static_cast<int>(end - line);
-        if (len == 0) {
-            if (*line != kLF) {
+        static_assert(kWidestWritten <= kShortLine, "an ordinary line is a short one");
+        if (*end == kLF) {
+            if (len == 0) {
+                *at++ = '\n';
+            } else if (ordinary.is(line, len, blocks) &&
+                       !(kWatched && margin_ends_in_digit(line, ordinary.margin))) {
+                ordinary.count(figures, len);
+                copy_short_line(at, line + ordinary.margin);
+                at += len - ordinary.margin + 1;
+                longest = len > longest ? len : longest;
+            } else {
                 break;
             }
-            *at++ = '\n';
+        } else if (!kWatched && *end == kCR) {
+            // An overstruck line, whose image may be ordinary too.
+            SpecialScan<Classify> passScan{data, static_cast<int>(block - data), specials};
+            int width = 0;
+            const int lf = merge_ordinary_passes(passScan, static_cast<int>(line - data),
+                                                 static_cast<int>(end - data), image, taken, width);
+            if (lf < 0 || !ordinary.is(image, width, blocks)) {
+                break;
+            }
+            ordinary.count(figures, width);
+            copy_short_line(at, image + ordinary.margin);
+            at += width - ordinary.margin + 1;
+            block = data + passScan.base;
+            specials = passScan.specials;
+            end = data + lf;
         } else {
-            // The test of an ordinary line bounds its length first, so its
-            // last byte is within the window.
-            if (!ordinary.is(line, len, blocks) || *end != kLF ||
-                (kWatched && margin_ends_in_digit(line, ordinary.margin))) {
-                break;
-            }
-            ordinary.count(figures, len);
-            static_assert(kWidestWritten <= kShortLine, "an ordinary line is a short one");
-            copy_short_line(at, line + ordinary.margin);
-            at += len - ordinary.margin + 1;
-            longest = len > longest ? len : longest;
+            break;
         }
         ++lines;
         specials &= specials - 1;
@@ -327,7 +359,7 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
     while (pos < window.safeEnd) {
         if (ordinary.widthBelow != 0) {
             pos = take_ordinary_lines<kWatched>(scan, pos, window.safeEnd, ordinary, figures, out,
-                                                longestPlain);
+                                                longestPlain, route.image, taken);
             if (pos >= window.safeEnd) {
                 break;
             }
