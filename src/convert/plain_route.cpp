@@ -244,8 +244,8 @@ FOLIO_NOINLINE int merge_ordinary_passes(Scan& scan, int pos, int cr, ImageBuffe
 }
 
 /// Empty and ordinary lines, one after another, the most of any document:
-/// taken by a loop of their own, which needs so little that all it uses
-/// stays in registers. Starts at the line at `pos` and returns the offset of
+/// taken by a loop of their own, which needs little enough that most of
+/// what it uses stays in registers. Starts at the line at `pos` and returns the offset of
 /// the first line it leaves to the route's loop: any other line, the window's
 /// end, or any line once the output's room may not hold the widest ordinary
 /// one. The scan is left as the route's loop would leave it. An empty line
@@ -262,7 +262,8 @@ inline int take_ordinary_lines(SpecialScan<Classify>& scan, int pos, int safeEnd
         return pos;
     }
     // Copies of their own, which the compiler keeps in registers for this
-    // loop alone: the route's loop calls out, which no register survives.
+    // loop alone: the route's loop makes calls, which no vector register
+    // and few others survive.
     MarginBlocks blocks;
     blocks.keep_built();
     OrdinaryLine ordinary = test;
@@ -299,8 +300,9 @@ inline int take_ordinary_lines(SpecialScan<Classify>& scan, int pos, int safeEnd
             } else {
                 break;
             }
-        } else if (!kWatched && *end == kCR) {
-            // An overstruck line, whose image may be ordinary too.
+        } else if (!kWatched && *end == kCR && len < kRawWindow) {
+            // An overstruck line, whose image may be ordinary too. (Its
+            // first CR may lie past its window, in the block that ends it.)
             SpecialScan<Classify> passScan{data, static_cast<int>(block - data), specials};
             int width = 0;
             const int lf = merge_ordinary_passes(passScan, static_cast<int>(line - data),
