@@ -44,7 +44,13 @@ static_assert(kReadAhead >= 2 * kRawWindow, "the read-ahead holds a whole window
 
 /// The longest annotation line, with room to spare.
 constexpr size_t kLongestNote = 128;
-static_assert(kConvertedSize + kLongestNote <= kOutputBufferSize, "a line and a note fit");
+
+/// The output is handed on in whole pieces of this size, the file system's
+/// page: the kernel writes a file that grows by whole pages faster. The
+/// bytes of a last piece that is not whole begin the next buffer.
+constexpr size_t kWritePiece = 4096;
+static_assert(kWritePiece + kConvertedSize + kLongestNote <= kOutputBufferSize,
+              "a line and a note fit behind what is left of the buffer before");
 
 /// Every buffer that is read or written a block at a time has this much room
 /// behind its last byte, so that a block may start at any byte of it.

@@ -137,17 +137,18 @@ class Output {
     }
 
   private:
-    /// Flushes to make room for a line: the cursor at the start of the
-    /// buffer, or a failed one.
+    /// Hands on the whole write pieces of the buffer to make room for a
+    /// line: the cursor behind the rest, which begins the next buffer, or a
+    /// failed one.
     Cursor make_room(Cursor cursor);
     /// The cursor of an output that has failed: no room.
     Cursor failed(int64_t lines) {
         failed_ = true;
         return Cursor{buffer_, buffer_, lines};
     }
-    /// Hands the buffer on before the line after `cursor`: false if the
-    /// output failed, here or at a buffer before.
-    bool hand_on(Cursor cursor);
+    /// Hands on the first `size` bytes of the buffer before line `lines` + 1:
+    /// false if the output failed, here or at a buffer before.
+    bool hand_on(size_t size, int64_t lines);
 
     unsigned char* buffer_;
     ByteSink& sink_;
