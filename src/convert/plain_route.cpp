@@ -234,12 +234,17 @@ FOLIO_NOINLINE void watch_plain_line(const PlainRoute& route, const unsigned cha
 template <typename Scan>
 FOLIO_NOINLINE int merge_ordinary_passes(Scan& scan, int pos, int cr, ImageBuffer& image,
                                          Taken& taken, int& width) {
-    int passes = 0;
-    const int lf = merge_passes(scan, pos, cr, pos + kRawWindow, image, passes, width);
+    // Copies of its own, which the stores into the image cannot change.
+    Scan passes = scan;
+    int count = 0;
+    int merged = 0;
+    const int lf = merge_passes(passes, pos, cr, pos + kRawWindow, image, count, merged);
     if (lf >= 0) {
-        taken.measure(lf + 1 - pos, width, passes);
-        image[width] = '\n';
+        taken.measure(lf + 1 - pos, merged, count);
+        image[merged] = '\n';
     }
+    scan = passes;
+    width = merged;
     return lf;
 }
 
