@@ -98,14 +98,23 @@ TEST(WidthCheck, MeasuresTheLineAsItIsWritten) {
          73, 1, 1},
         {"empty lines only", "\n\n\n", "\n\n\n", 0, 3, 0},
         {"ties are counted", "ab\ncd\ne\n", "ab\ncd\ne\n", 2, 2, 0},
+        {"ties are counted past a margin, overstruck ones too",
+         margin + "ab\n\n" + margin + "cd\n" + margin + "cd\r" + margin + "__\n" + margin + "e\n",
+         "ab\n\ncd\ncd\ne\n", 2, 3, 0},
     };
     for (const WidthCase& c : cases) {
-        SCOPED_TRACE(c.why);
-        const Conversion r = convert(c.in);
-        EXPECT_EQ(r.output, c.out);
-        EXPECT_EQ(r.state.checks.longestLine, c.longest);
-        EXPECT_EQ(r.state.checks.longestLineCount, c.longestCount);
-        EXPECT_EQ(r.state.checks.longLineCount, c.tooWide);
+        // Lines are watched as folio-check watches them, or not, as in
+        // folio: the route of plain lines takes them in other ways.
+        for (const bool watched : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.why << (watched ? ", watched" : ", as in folio"));
+            ConvertSetup setup;
+            setup.watchLines = watched;
+            const Conversion r = convert(c.in, setup);
+            EXPECT_EQ(r.output, c.out);
+            EXPECT_EQ(r.state.checks.longestLine, c.longest);
+            EXPECT_EQ(r.state.checks.longestLineCount, c.longestCount);
+            EXPECT_EQ(r.state.checks.longLineCount, c.tooWide);
+        }
     }
 }
 

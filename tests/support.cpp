@@ -61,6 +61,7 @@ Conversion convert(std::string_view input, const ConvertSetup& setup) {
     options.byteFindings = setup.observe;
     options.margin = setup.margin;
     options.backspaces = setup.backspaces;
+    options.lineFindings = setup.watchLines;
     const RunResult r = converter.convert(source, sink, options);
     c.printed = read_all(warnings);
     std::fclose(warnings);

@@ -44,6 +44,7 @@ struct ConvertSetup {
     bool observe = false;                ///< gather the findings
     int64_t margin = -1;                 ///< the margin given, -1 to learn it
     bool backspaces = false;             ///< merge the strikes drawn with backspaces
+    bool watchLines = true;              ///< the observer looks at the lines, as folio-check's does
     Converter::Writing writing = Converter::kDefaultWriting;
 };
 
