@@ -347,9 +347,14 @@ TEST(ReadAhead, ConvertsLinesAcrossItsEdges) {
                 std::string expected;
                 const std::string in =
                     filler(static_cast<size_t>(edge - before), expected) + c.line + "       end\n";
-                const Conversion r = convert(in);
-                EXPECT_TRUE(r.output == expected + c.out + "end\n");
-                EXPECT_EQ(r.error, RunResult::kNone);
+                // Watched as folio-check watches lines, and as folio runs.
+                for (const bool watched : {true, false}) {
+                    ConvertSetup setup;
+                    setup.watchLines = watched;
+                    const Conversion r = convert(in, setup);
+                    EXPECT_TRUE(r.output == expected + c.out + "end\n") << watched;
+                    EXPECT_EQ(r.error, RunResult::kNone);
+                }
             }
         }
     }
