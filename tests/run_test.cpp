@@ -335,10 +335,21 @@ TEST(Converter, ReadsAFileToItsEndWhateverItsSizeWasAtOpening) {
 // A 50th CR ends the run with an error the caller reports; the lines before
 // it are in the output.
 TEST(Converter, ReturnsTheFiftiethCarriageReturnAsAnError) {
-    const Conversion r = convert("       keep\n" + repeat("x\r", kMaxFragments) + "x\nnever\n");
-    EXPECT_EQ(r.error, RunResult::kTooManyFragments);
-    EXPECT_EQ(r.errorLine, 2);
-    EXPECT_EQ(r.output, "keep\n");
+    // 50 passes that repeat the first, and 50 that differ; the lines watched
+    // as folio-check watches them, and as folio runs.
+    const std::string fifty[] = {repeat("       x\r", kMaxFragments),
+                                 repeat("       y\r       _\r", kMaxFragments / 2)};
+    for (const std::string& passes : fifty) {
+        for (const bool watched : {true, false}) {
+            SCOPED_TRACE(testing::Message() << passes.substr(0, 18) << watched);
+            ConvertSetup setup;
+            setup.watchLines = watched;
+            const Conversion r = convert("       keep\n" + passes + "x\nnever\n", setup);
+            EXPECT_EQ(r.error, RunResult::kTooManyFragments);
+            EXPECT_EQ(r.errorLine, 2);
+            EXPECT_EQ(r.output, "keep\n");
+        }
+    }
 }
 
 TEST(Run, FailsWhenTheOutputCannotBeWritten) {

@@ -224,28 +224,71 @@ FOLIO_NOINLINE void watch_plain_line(const PlainRoute& route, const unsigned cha
     tell_line_findings(w, route.notes, true);
 }
 
-/// The passes of the overstruck line at `pos`, whose first CR is at `cr`,
-/// merged into `image` with its LF, for the loop of ordinary lines: measured
-/// into `taken`, its width in `width`. Returns the offset of the LF, or -1
-/// if the line needs the route's loop. A call of its own, so that the loop
-/// keeps its registers for the lines that are not overstruck. (Built for
-/// the AVX2 form too, it costs more: it is entered for a line, left after
-/// a few passes.)
+/// An overstruck line merged for the loop of ordinary lines.
+struct MergedLine {
+    int lf;                     ///< the offset of its LF; -1 if it needs the route's loop
+    const unsigned char* text;  ///< its image, without the LF
+    int width;                  ///< the image's width
+};
+
+/// The passes of the line at `pos` that follow its first, at `cr`, if each
+/// repeats the first whole, as a heading struck in bold does: its image is
+/// the first pass as it stands. Returns the offset of the LF, or -1 if the
+/// passes are of another kind, or the line needs the route's loop; the scan
+/// is moved only on success.
 template <typename Scan>
-FOLIO_NOINLINE int merge_ordinary_passes(Scan& scan, int pos, int cr, ImageBuffer& image,
-                                         Taken& taken, int& width) {
+inline int repeated_passes(Scan& scan, int pos, int cr, int& passes) {
+    const unsigned char* const first = scan.data + pos;
+    const int len = cr - pos;
+    const int limit = pos + kRawWindow;
+    Scan ahead = scan;
+    int at = cr;
+    for (passes = 1; passes < kMaxFragments; ++passes) {
+        ahead.pass();
+        const int next = ahead.next(limit);
+        if (next >= limit || next - (at + 1) != len ||
+            !repeats_first_pass(scan.data + at + 1, first, len)) {
+            return -1;
+        }
+        at = next;
+        const unsigned char stop = scan.data[at];
+        if (stop == kLF) {
+            ++passes;
+            scan = ahead;
+            return at;
+        }
+        if (stop != kCR) {
+            return -1;
+        }
+    }
+    return -1;  // a 50th CR
+}
+
+/// The overstruck line at `pos`, whose first CR is at `cr`, merged for the
+/// loop of ordinary lines and measured into `taken`; its image in `image`
+/// unless its passes repeat the first. A call of its own, so that the loop
+/// keeps its registers for the lines that are not overstruck. (Built for the
+/// AVX2 form too, it costs more: it is entered for a line, left after a few
+/// passes.)
+template <typename Scan>
+FOLIO_NOINLINE MergedLine merge_ordinary_passes(Scan& scan, int pos, int cr, ImageBuffer& image,
+                                                Taken& taken) {
     // Copies of its own, which the stores into the image cannot change.
     Scan passes = scan;
     int count = 0;
-    int merged = 0;
-    const int lf = merge_passes(passes, pos, cr, pos + kRawWindow, image, count, merged);
+    int lf = repeated_passes(passes, pos, cr, count);
     if (lf >= 0) {
-        taken.measure(lf + 1 - pos, merged, count);
-        image[merged] = '\n';
+        taken.measure(lf + 1 - pos, cr - pos, count);
+        scan = passes;
+        return MergedLine{lf, scan.data + pos, cr - pos};
+    }
+    int width = 0;
+    lf = merge_passes(passes, pos, cr, pos + kRawWindow, image, count, width);
+    if (lf >= 0) {
+        taken.measure(lf + 1 - pos, width, count);
     }
     scan = passes;
-    width = merged;
-    return lf;
+    return MergedLine{lf, image, width};
 }
 
 /// Empty and ordinary lines, one after another, the most of any document:
@@ -309,18 +352,20 @@ inline int take_ordinary_lines(SpecialScan<Classify>& scan, int pos, int safeEnd
             // An overstruck line, whose image may be ordinary too. (Its
             // first CR may lie past its window, in the block that ends it.)
             SpecialScan<Classify> passScan{data, static_cast<int>(block - data), specials};
-            int width = 0;
-            const int lf = merge_ordinary_passes(passScan, static_cast<int>(line - data),
-                                                 static_cast<int>(end - data), image, taken, width);
-            if (lf < 0 || !ordinary.is(image, width, blocks)) {
+            const MergedLine merged =
+                merge_ordinary_passes(passScan, static_cast<int>(line - data),
+                                      static_cast<int>(end - data), image, taken);
+            if (merged.lf < 0 || !ordinary.is(merged.text, merged.width, blocks)) {
                 break;
             }
-            ordinary.count(figures, width);
-            copy_short_line(at, image + ordinary.margin);
-            at += width - ordinary.margin + 1;
+            ordinary.count(figures, merged.width);
+            // Copied without its LF, which the image may not have.
+            copy_short_line(at, merged.text + ordinary.margin);
+            at += merged.width - ordinary.margin;
+            *at++ = '\n';
             block = data + passScan.base;
             specials = passScan.specials;
-            end = data + lf;
+            end = data + merged.lf;
         } else {
             break;
         }
