@@ -147,6 +147,9 @@ struct OrdinaryLine {
     /// it is as wide as they are.
     void count(CheckFigures& f, int visibleLen) const {
         if (__builtin_expect(visibleLen - margin == longest, 0)) {
+            // A branch, not a sum of the comparison: few lines are the
+            // longest, and the loop of ordinary lines is short of registers.
+            __asm__("");
             ++f.longestLineCount;
         }
     }

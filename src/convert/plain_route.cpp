@@ -344,7 +344,10 @@ inline int take_ordinary_lines(SpecialScan<Classify>& scan, int pos, int safeEnd
                 ordinary.count(figures, len);
                 copy_short_line(at, line + ordinary.margin);
                 at += len - ordinary.margin + 1;
-                longest = len > longest ? len : longest;
+                if (len > longest) {
+                    __asm__("");  // a branch, as in count()
+                    longest = len;
+                }
             } else {
                 break;
             }
