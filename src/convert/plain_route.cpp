@@ -226,10 +226,11 @@ FOLIO_NOINLINE void watch_plain_line(const PlainRoute& route, const unsigned cha
 
 /// An overstruck line merged for the loop of ordinary lines.
 struct MergedLine {
-    int lf;                     ///< the offset of its LF; -1 if it needs the route's loop
     const unsigned char* text;  ///< its image, without the LF
+    int lf;                     ///< the offset of its LF; -1 if it needs the route's loop
     int width;                  ///< the image's width
 };
+static_assert(sizeof(MergedLine) <= 16, "a merged line comes back in two registers");
 
 /// The passes of the line at `pos` that follow its first, at `cr`, if each
 /// repeats the first whole, as a heading struck in bold does: its image is
@@ -280,7 +281,7 @@ FOLIO_NOINLINE MergedLine merge_ordinary_passes(Scan& scan, int pos, int cr, Ima
     if (lf >= 0) {
         taken.measure(lf + 1 - pos, cr - pos, count);
         scan = passes;
-        return MergedLine{lf, scan.data + pos, cr - pos};
+        return MergedLine{scan.data + pos, lf, cr - pos};
     }
     int width = 0;
     lf = merge_passes(passes, pos, cr, pos + kRawWindow, image, count, width);
@@ -288,7 +289,7 @@ FOLIO_NOINLINE MergedLine merge_ordinary_passes(Scan& scan, int pos, int cr, Ima
         taken.measure(lf + 1 - pos, width, count);
     }
     scan = passes;
-    return MergedLine{lf, image, width};
+    return MergedLine{image, lf, width};
 }
 
 /// Empty and ordinary lines, one after another, the most of any document:
