@@ -268,9 +268,10 @@ inline int repeated_passes(Scan& scan, int pos, int cr, int& passes) {
 /// The overstruck line at `pos`, whose first CR is at `cr`, merged for the
 /// loop of ordinary lines and measured into `taken`; its image in `image`
 /// unless its passes repeat the first. A call of its own, so that the loop
-/// keeps its registers for the lines that are not overstruck. (Built for the
-/// AVX2 form too, it costs more: it is entered for a line, left after a few
-/// passes.)
+/// keeps its registers for the lines that are not overstruck. It is built
+/// for the processor's base instructions in the AVX2 form of the route too:
+/// entered for one line and left after a few passes, it cost more built for
+/// AVX2.
 template <typename Scan>
 FOLIO_NOINLINE MergedLine merge_ordinary_passes(Scan& scan, int pos, int cr, ImageBuffer& image,
                                                 Taken& taken) {
@@ -294,10 +295,10 @@ FOLIO_NOINLINE MergedLine merge_ordinary_passes(Scan& scan, int pos, int cr, Ima
 
 /// Empty and ordinary lines, one after another, the most of any document:
 /// taken by a loop of their own, which needs little enough that most of
-/// what it uses stays in registers. Starts at the line at `pos` and returns the offset of
-/// the first line it leaves to the route's loop: any other line, the window's
-/// end, or any line once the output's room may not hold the widest ordinary
-/// one. The scan is left as the route's loop would leave it. An empty line
+/// what it uses stays in registers. Starts at the line at `pos` and returns
+/// the offset of the first line it leaves to the route's loop: any other
+/// line, the window's end, or any line once the output's room may not hold
+/// the widest ordinary one. The scan is left as the route's loop would leave it. An empty line
 /// changes no figure once there is a longest line, which the test of
 /// ordinary lines needs too. `kWatched`: an ordinary line whose margin ends
 /// in a digit is left too, since it has a finding for the observer that
