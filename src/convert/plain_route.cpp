@@ -300,9 +300,10 @@ FOLIO_NOINLINE MergedLine merge_ordinary_passes(Scan& scan, int pos, int cr, Ima
 /// line, the window's end, or any line once the output's room may not hold
 /// the widest ordinary one. The scan is left as the route's loop would leave it. An empty line
 /// changes no figure once there is a longest line, which the test of
-/// ordinary lines needs too. `kWatched`: an ordinary line whose margin ends
-/// in a digit is left too, since it has a finding for the observer that
-/// watches the lines.
+/// ordinary lines needs too. An overstruck line whose merged image is
+/// ordinary is taken as well. `kWatched`: overstruck lines are left, and so
+/// is an ordinary line whose margin ends in a digit, since they may have
+/// findings for the observer that watches the lines.
 template <bool kWatched, uint64_t (*Classify)(const unsigned char*)>
 inline int take_ordinary_lines(SpecialScan<Classify>& scan, int pos, int safeEnd,
                                const OrdinaryLine& test, CheckFigures& figures, Output::Cursor& out,
