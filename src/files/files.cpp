@@ -80,11 +80,15 @@ CallFiles::CallFiles(const char* const* names, int count) : count_(count > 0 ? c
     }
     inputs_.resize(size);
     outputs_.resize(size);
+    named_.resize(static_cast<size_t>(count_));
     for (int i = 0; i < count_; ++i) {
         struct stat st;
         if (stat(names[i], &st) == 0) {
             const Identity file{st.st_dev, st.st_ino};
             slot_of(inputs_, file) = Input{file, i, true};
+            const bool regular = S_ISREG(st.st_mode);
+            named_[static_cast<size_t>(i)] =
+                Named{file, regular ? static_cast<long long>(st.st_size) : -1, true, regular};
         }
     }
 }
@@ -114,7 +118,9 @@ CallFiles::Opened failed(CallFiles::Opened run, CallFiles::Failure failure) {
     if (run.output >= 0) {
         close(run.output);
     }
-    return CallFiles::Opened{-1, -1, failure};
+    CallFiles::Opened none;
+    none.failure = failure;
+    return none;
 }
 
 }  // namespace
@@ -148,6 +154,7 @@ CallFiles::Opened CallFiles::open_run(int index, const char* inputName, const ch
     if (S_ISREG(in.st_mode)) {
         run.inputSize = static_cast<long long>(in.st_size);
     }
+    run.inputFile = input;
     return run;
 }
 

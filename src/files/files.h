@@ -53,6 +53,15 @@ class CallFiles {
     /// The record of a call that converts `names`, in that order.
     CallFiles(const char* const* names, int count);
 
+    /// What tells files apart: the device and the inode.
+    struct Identity {
+        dev_t dev = 0;
+        ino_t ino = 0;
+        bool operator==(const Identity& other) const {
+            return dev == other.dev && ino == other.ino;
+        }
+    };
+
     enum class Failure { kNone, kInput, kOutput };
     /// The descriptors of a run, both open, or the one that failed and none.
     struct Opened {
@@ -60,7 +69,30 @@ class CallFiles {
         int output = -1;
         Failure failure = Failure::kNone;
         long long inputSize = -1;  ///< the input's size if it is a regular file
+        Identity inputFile;        ///< the file the input is open on
     };
+
+    /// What a name of the call was before the first run.
+    struct Named {
+        Identity file;
+        long long size = -1;  ///< its size, if it is a regular file
+        bool found = false;   ///< the name led to a file
+        bool regular = false;
+    };
+    /// What the call's name at `index` was before the first run: a file
+    /// opened by that name later is the same one only if it has this
+    /// identity. Nothing is found for an index outside the call. Only reads
+    /// what the constructor took, so any thread may ask.
+    const Named& named_at_start(int index) const {
+        return index >= 0 && index < count_ ? named_[static_cast<size_t>(index)] : nowhere_;
+    }
+
+    /// Whether `file`, a regular file, is that of standard output or error.
+    /// Only reads what the constructor took, so any thread may ask.
+    bool is_standard_stream(const Identity& file) const {
+        return (standard_[0].regular && standard_[0].file == file) ||
+               (standard_[1].regular && standard_[1].file == file);
+    }
 
     /// Opens the input of run `index` (the call's name at `index`) and its
     /// output, and empties the output, unless it is the input itself, the
@@ -72,13 +104,6 @@ class CallFiles {
     Opened open_run(int index, const char* inputName, const char* outputName);
 
   private:
-    struct Identity {
-        dev_t dev = 0;
-        ino_t ino = 0;
-        bool operator==(const Identity& other) const {
-            return dev == other.dev && ino == other.ino;
-        }
-    };
     /// A file named as an input, and the last index it is named at.
     struct Input {
         Identity file;
@@ -96,12 +121,6 @@ class CallFiles {
     /// call: the file a descriptor is open on does not change, and a call of
     /// many small files would pay two more system calls for each.
     void note_standard_streams();
-    /// Whether `file`, a regular file, is that of standard output or error.
-    bool is_standard_stream(const Identity& file) const {
-        return (standard_[0].regular && standard_[0].file == file) ||
-               (standard_[1].regular && standard_[1].file == file);
-    }
-
     /// The slot of `file` in `table`, or the free slot where it belongs.
     /// Tables are sized up front, never full, and never empty when searched.
     template <typename Slot>
@@ -116,6 +135,8 @@ class CallFiles {
     int count_ = 0;
     std::vector<Input> inputs_;
     std::vector<Output> outputs_;
+    std::vector<Named> named_;  ///< by index, as the constructor found them
+    Named nowhere_;
 };
 
 }  // namespace folio

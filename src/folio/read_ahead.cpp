@@ -1,0 +1,244 @@
+#include "folio/read_ahead.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <new>
+#include <system_error>
+
+#include "folio/summary.h"
+
+namespace folio {
+
+namespace {
+
+/// The converted bytes of a run read ahead must have gone out in one write
+/// at the end of the run in the one-file way too, so that a write that fails
+/// at the turn fails as it would have there: they fit in the output buffer
+/// with the room an annotation asks for.
+constexpr size_t kAheadOutput =
+    128 * 1024 < kOutputBufferSize - kLongestNote ? 128 * 1024 : kOutputBufferSize - kLongestNote;
+
+/// A fixed buffer; a write that does not fit fails, and the run with it.
+class FixedSink : public ByteSink {
+  public:
+    explicit FixedSink(unsigned char* to) : to_(to) {}
+    bool write(const unsigned char* bytes, size_t size) override {
+        if (size > kAheadOutput - size_) {
+            return false;
+        }
+        std::memcpy(to_ + size_, bytes, size);
+        size_ += size;
+        return true;
+    }
+    size_t size() const { return size_; }
+
+  private:
+    unsigned char* to_;
+    size_t size_ = 0;
+};
+
+/// Keeps the line of every warning that folio prints, to print them at the
+/// run's turn; counts those it has no room for.
+class WarningRecord : public FindingObserver {
+  public:
+    WarningRecord(int64_t* lines, int capacity) : lines_(lines), capacity_(capacity) {}
+    void on_finding(const Finding& finding) override {
+        if (LinefeedWarnings::warns_of(finding)) {
+            if (count_ < capacity_) {
+                lines_[count_] = finding.runLine;
+            }
+            ++count_;
+        }
+    }
+    int count() const { return count_; }
+    bool overflowed() const { return count_ > capacity_; }
+
+  private:
+    int64_t* lines_;
+    int capacity_;
+    int count_ = 0;
+};
+
+/// The workers beside the main thread: one fewer than the processors, at
+/// least one where their number is unknown, none on a single processor.
+int worker_count(int most) {
+    const unsigned processors = std::thread::hardware_concurrency();
+    if (processors == 0) {
+        return 1;
+    }
+    const int others = static_cast<int>(processors) - 1;
+    return others < most ? others : most;
+}
+
+}  // namespace
+
+ConvertOptions folio_run_options(bool pageLengths, FindingObserver* observer) {
+    ConvertOptions options;
+    options.pageLengths = pageLengths;
+    options.observer = observer;
+    options.byteFindings = false;
+    options.lineFindings = false;
+    return options;
+}
+
+std::unique_ptr<ReadAhead> ReadAhead::start(const CallFiles& call, const char* const* names,
+                                            int count, bool pageLengths) {
+#if defined(FOLIO_ONE_THREAD)
+    const int workers = 0;
+#else
+    const int workers = worker_count(kMaxWorkers);
+#endif
+    if (count < 2 || workers < 1) {
+        return nullptr;
+    }
+    // Memory the read-ahead cannot have is no fatal error, as the converter's
+    // own would be: the call goes one by one.
+    const std::new_handler handler = std::set_new_handler(nullptr);
+    std::unique_ptr<ReadAhead> ahead;
+    try {
+        ahead.reset(new ReadAhead(call, names, count, pageLengths));
+        ahead->launch(workers);
+    } catch (const std::exception&) {
+        ahead.reset();
+    }
+    std::set_new_handler(handler);
+    return ahead;
+}
+
+ReadAhead::ReadAhead(const CallFiles& call, const char* const* names, int count, bool pageLengths)
+    : call_(call),
+      names_(names),
+      count_(count),
+      pageLengths_(pageLengths),
+      bytes_(new unsigned char[kSlots * kAheadOutput]),
+      warningLines_(new int64_t[kSlots * kMaxWarnings]) {
+    for (int i = 0; i < kSlots; ++i) {
+        Slot& slot = slots_[i];
+        slot.bytes = bytes_.get() + static_cast<size_t>(i) * kAheadOutput;
+        slot.warnings = warningLines_.get() + i * kMaxWarnings;
+        slot.result.bytes = slot.bytes;
+        slot.result.warnings = slot.warnings;
+    }
+}
+
+void ReadAhead::launch(int workers) {
+    // Every converter is made before the first thread starts, so that a
+    // failure leaves no thread to stop.
+    converters_.reserve(static_cast<size_t>(workers));
+    threads_.reserve(static_cast<size_t>(workers));
+    for (int i = 0; i < workers; ++i) {
+        converters_.emplace_back(new Converter(Converter::Writing::kOwnThread));
+    }
+    for (int i = 0; i < workers; ++i) {
+        try {
+            threads_.emplace_back(&ReadAhead::work, this, std::ref(*converters_[i]));
+        } catch (const std::system_error&) {
+            // Fewer workers do as well, if more slowly.
+            if (threads_.empty()) {
+                throw;
+            }
+            break;
+        }
+    }
+}
+
+ReadAhead::~ReadAhead() { stop(); }
+
+void ReadAhead::stop() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& thread : threads_) {
+        if (thread.joinable()) {
+            thread.join();
+        }
+    }
+}
+
+const ConvertedAhead* ReadAhead::take(int index) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    turn_ = index;
+    if (idle_ > 0) {
+        work_.notify_all();  // the slot of the run before is free
+    }
+    if (next_ <= index) {
+        // No worker has reached it: the main thread converts it itself.
+        next_ = index + 1;
+        return nullptr;
+    }
+    Slot& slot = slots_[index % kSlots];
+    ready_.wait(lock, [&slot] { return slot.done; });
+    return slot.converted ? &slot.result : nullptr;
+}
+
+void ReadAhead::work(Converter& converter) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        // Run next_ may take a slot once the main thread is past the run
+        // that had it before.
+        while (!stop_ && next_ < count_ && next_ >= turn_ + kSlots) {
+            ++idle_;
+            work_.wait(lock);
+            --idle_;
+        }
+        if (stop_ || next_ >= count_) {
+            return;
+        }
+        const int index = next_++;
+        Slot& slot = slots_[index % kSlots];
+        slot.index = index;
+        slot.done = false;
+        lock.unlock();
+        const bool converted = convert_into(converter, index, slot);
+        lock.lock();
+        slot.converted = converted;
+        slot.done = true;
+        if (turn_ == index) {
+            ready_.notify_one();
+        }
+    }
+}
+
+/// Reads and converts the input of run `index` into `slot`, outside the
+/// lock: the slot is the worker's until it says it is done. False if the
+/// run is to go the one-file way.
+bool ReadAhead::convert_into(Converter& converter, int index, Slot& slot) {
+    const CallFiles::Named& named = call_.named_at_start(index);
+    if (!named.found || !named.regular || named.size > kReadAheadLimit ||
+        call_.is_standard_stream(named.file)) {
+        return false;
+    }
+    // Without blocking, should the name have become a FIFO since.
+    const int fd = open(names_[index], O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !(CallFiles::Identity{st.st_dev, st.st_ino} == named.file) ||
+        st.st_size > kReadAheadLimit) {
+        close(fd);
+        return false;
+    }
+    ConvertedAhead& result = slot.result;
+    FdSource source(fd, static_cast<int64_t>(st.st_size));
+    FixedSink sink(slot.bytes);
+    WarningRecord warnings(slot.warnings, kMaxWarnings);
+    result.run = converter.convert(source, sink, folio_run_options(pageLengths_, &warnings));
+    close(fd);
+    result.file = named.file;
+    result.size = sink.size();
+    result.warningCount = warnings.count();
+    // A failed read is read again at the turn, which reports it if it fails
+    // there too; a failed write is an output too big for the slot.
+    return result.run.error != RunResult::kReadFailed &&
+           result.run.error != RunResult::kWriteFailed && !warnings.overflowed();
+}
+
+}  // namespace folio
