@@ -110,14 +110,17 @@ Slot& CallFiles::slot_of(std::vector<Slot>& table, const Identity& file) {
 
 namespace {
 
-/// Closes what a run opened and says what failed.
+/// Closes what a run opened and says what failed; errno stays as the
+/// failure left it.
 CallFiles::Opened failed(CallFiles::Opened run, CallFiles::Failure failure) {
+    const int why = errno;
     if (run.input >= 0) {
         close(run.input);
     }
     if (run.output >= 0) {
         close(run.output);
     }
+    errno = why;
     CallFiles::Opened none;
     none.failure = failure;
     return none;
@@ -132,6 +135,13 @@ CallFiles::Opened CallFiles::open_run(int index, const char* inputName, const ch
     if (run.input < 0 || fstat(run.input, &in) != 0 || S_ISDIR(in.st_mode)) {
         return failed(run, Failure::kInput);
     }
+    return open_run_on(index, run.input, in, outputName);
+}
+
+CallFiles::Opened CallFiles::open_run_on(int index, int inputFd, const struct stat& in,
+                                         const char* outputName) {
+    Opened run;
+    run.input = inputFd;
     struct stat out;
     run.output = open_unemptied(outputName, out);
     if (run.output < 0) {

@@ -100,8 +100,15 @@ class CallFiles {
     /// later in the call, or a file the call has written from another input.
     /// A folder is not an input. The output is locked before it is emptied,
     /// and refused if another run holds its lock. On failure nothing is
-    /// left open and the output is unchanged. Allocates nothing.
+    /// left open, the output is unchanged and errno says why, if a call
+    /// failed. Allocates nothing.
     Opened open_run(int index, const char* inputName, const char* outputName);
+
+    /// As open_run(), for an input opened already: `in` is what fstat()
+    /// said of it, and `input` its descriptor, closed on failure as
+    /// open_run() closes the input it opened, or -1 for an input that was
+    /// read and closed.
+    Opened open_run_on(int index, int input, const struct stat& in, const char* outputName);
 
   private:
     /// A file named as an input, and the last index it is named at.

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +13,7 @@
 #include <new>
 #include <vector>
 
-#include "folio/read_ahead.h"
+#include "folio/inputs_ahead.h"
 #include "folio/summary.h"
 
 namespace folio {
@@ -120,12 +121,12 @@ struct Turn {
     int index;
     const char* inputName;
     bool verbose;
-    ReadAhead* ahead;
+    InputsAhead* ahead;
 };
 
 /// Ends the process with a fatal message, once no worker is left to open a
 /// file.
-[[noreturn]] void fatal(ReadAhead* ahead, const char* message) {
+[[noreturn]] void fatal(InputsAhead* ahead, const char* message) {
     if (ahead != nullptr) {
         ahead->stop();
     }
@@ -134,13 +135,13 @@ struct Turn {
 
 /// Formats a fatal message, however long the names in it, and ends the
 /// process with it.
-[[noreturn]] void fail(ReadAhead* ahead, const char* format, ...)
+[[noreturn]] void fail(InputsAhead* ahead, const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 2, 3)))
 #endif
     ;
 
-void fail(ReadAhead* ahead, const char* format, ...) {
+void fail(InputsAhead* ahead, const char* format, ...) {
     std::va_list args;
     va_start(args, format);
     std::va_list again;
@@ -153,9 +154,27 @@ void fail(ReadAhead* ahead, const char* format, ...) {
     fatal(ahead, message.data());
 }
 
-/// Opens the turn's input and output; a failure is fatal.
-CallFiles::Opened open_turn(const Turn& turn, const std::string& outName) {
-    const CallFiles::Opened files = turn.call.open_run(turn.index, turn.inputName, outName.c_str());
+/// Opens the turn's input and output, or only the output of an input read
+/// ahead.
+CallFiles::Opened open_files(const Turn& turn, const std::string& outName,
+                             const ConvertedAhead* ahead) {
+    errno = 0;
+    return ahead != nullptr ? turn.call.open_run_on(turn.index, -1, ahead->opened, outName.c_str())
+                            : turn.call.open_run(turn.index, turn.inputName, outName.c_str());
+}
+
+/// Opens the turn's files; a failure is fatal. The descriptors that the
+/// workers hold for a moment must not be what fails a run: where the
+/// process runs out of them, the workers are stopped and the files opened
+/// again, as they would have been without them.
+CallFiles::Opened open_turn(const Turn& turn, const std::string& outName,
+                            const ConvertedAhead* ahead = nullptr) {
+    CallFiles::Opened files = open_files(turn, outName, ahead);
+    if (files.failure != CallFiles::Failure::kNone && (errno == EMFILE || errno == ENFILE) &&
+        turn.ahead != nullptr) {
+        turn.ahead->stop();
+        files = open_files(turn, outName, ahead);
+    }
     if (files.failure == CallFiles::Failure::kInput) {
         fail(turn.ahead, "Error opening input file '%s'", turn.inputName);
     }
@@ -169,7 +188,9 @@ CallFiles::Opened open_turn(const Turn& turn, const std::string& outName) {
 /// converted: with its fatal error, or with its summary.
 void end_turn(const Turn& turn, const CallFiles::Opened& files, const RunResult& run,
               const std::string& outName) {
-    close(files.input);
+    if (files.input >= 0) {
+        close(files.input);
+    }
     // Closing may be where the last bytes fail to reach the disk.
     const bool closed = close(files.output) == 0;
     switch (run.error) {
@@ -245,7 +266,7 @@ void run_files(int argc, const char* const* argv) {
     const char* const* names = argv + cl.firstName;
     const int count = argc - cl.firstName;
     CallFiles files(names, count);
-    const std::unique_ptr<ReadAhead> ahead = ReadAhead::start(files, names, count, plFlag);
+    const std::unique_ptr<InputsAhead> ahead = InputsAhead::start(files, names, count, plFlag);
     for (int i = 0; i < count; ++i) {
         if (names[i][0] == '\0') {
             // Scripts match this message as it is, its spelling included.
@@ -254,10 +275,8 @@ void run_files(int argc, const char* const* argv) {
         const Turn turn{files, i, names[i], cl.verbose, ahead.get()};
         const ConvertedAhead* converted = ahead != nullptr ? ahead->take(i) : nullptr;
         const std::string outName = output_name(names[i]);
-        const CallFiles::Opened opened = open_turn(turn, outName);
-        // The file opened at the turn is the one the worker read, unless the
-        // name was changed behind the call's back.
-        if (converted != nullptr && converted->file == opened.inputFile) {
+        const CallFiles::Opened opened = open_turn(turn, outName, converted);
+        if (converted != nullptr) {
             write_turn(turn, opened, *converted, outName);
         } else {
             convert_turn(converter, turn, opened, outName);

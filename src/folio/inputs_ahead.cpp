@@ -1,4 +1,4 @@
-#include "folio/read_ahead.h"
+#include "folio/inputs_ahead.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -63,8 +63,8 @@ class WarningRecord : public FindingObserver {
     int count_ = 0;
 };
 
-/// The workers beside the main thread: one fewer than the processors, at
-/// least one where their number is unknown, none on a single processor.
+/// The workers beside the main thread: one fewer than the processors, up to
+/// `most`; one where their number is unknown, none on a single processor.
 int worker_count(int most) {
     const unsigned processors = std::thread::hardware_concurrency();
     if (processors == 0) {
@@ -85,8 +85,8 @@ ConvertOptions folio_run_options(bool pageLengths, FindingObserver* observer) {
     return options;
 }
 
-std::unique_ptr<ReadAhead> ReadAhead::start(const CallFiles& call, const char* const* names,
-                                            int count, bool pageLengths) {
+std::unique_ptr<InputsAhead> InputsAhead::start(const CallFiles& call, const char* const* names,
+                                                int count, bool pageLengths) {
 #if defined(FOLIO_ONE_THREAD)
     const int workers = 0;
 #else
@@ -98,9 +98,9 @@ std::unique_ptr<ReadAhead> ReadAhead::start(const CallFiles& call, const char* c
     // Memory the read-ahead cannot have is no fatal error, as the converter's
     // own would be: the call goes one by one.
     const std::new_handler handler = std::set_new_handler(nullptr);
-    std::unique_ptr<ReadAhead> ahead;
+    std::unique_ptr<InputsAhead> ahead;
     try {
-        ahead.reset(new ReadAhead(call, names, count, pageLengths));
+        ahead.reset(new InputsAhead(call, names, count, pageLengths));
         ahead->launch(workers);
     } catch (const std::exception&) {
         ahead.reset();
@@ -109,7 +109,8 @@ std::unique_ptr<ReadAhead> ReadAhead::start(const CallFiles& call, const char* c
     return ahead;
 }
 
-ReadAhead::ReadAhead(const CallFiles& call, const char* const* names, int count, bool pageLengths)
+InputsAhead::InputsAhead(const CallFiles& call, const char* const* names, int count,
+                         bool pageLengths)
     : call_(call),
       names_(names),
       count_(count),
@@ -125,7 +126,7 @@ ReadAhead::ReadAhead(const CallFiles& call, const char* const* names, int count,
     }
 }
 
-void ReadAhead::launch(int workers) {
+void InputsAhead::launch(int workers) {
     // Every converter is made before the first thread starts, so that a
     // failure leaves no thread to stop.
     converters_.reserve(static_cast<size_t>(workers));
@@ -135,7 +136,7 @@ void ReadAhead::launch(int workers) {
     }
     for (int i = 0; i < workers; ++i) {
         try {
-            threads_.emplace_back(&ReadAhead::work, this, std::ref(*converters_[i]));
+            threads_.emplace_back(&InputsAhead::work, this, std::ref(*converters_[i]));
         } catch (const std::system_error&) {
             // Fewer workers do as well, if more slowly.
             if (threads_.empty()) {
@@ -146,12 +147,13 @@ void ReadAhead::launch(int workers) {
     }
 }
 
-ReadAhead::~ReadAhead() { stop(); }
+InputsAhead::~InputsAhead() { stop(); }
 
-void ReadAhead::stop() {
+void InputsAhead::stop() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
+        idle_ = 0;
     }
     work_.notify_all();
     for (std::thread& thread : threads_) {
@@ -161,23 +163,28 @@ void ReadAhead::stop() {
     }
 }
 
-const ConvertedAhead* ReadAhead::take(int index) {
+const ConvertedAhead* InputsAhead::take(int index) {
     std::unique_lock<std::mutex> lock(mutex_);
     turn_ = index;
-    if (idle_ > 0) {
-        work_.notify_all();  // the slot of the run before is free
-    }
     if (next_ <= index) {
         // No worker has reached it: the main thread converts it itself.
         next_ = index + 1;
+        wake_idle();
         return nullptr;
     }
+    if (turn_ + kSlots - next_ >= kWakeBatch) {
+        wake_idle();
+    }
     Slot& slot = slots_[index % kSlots];
-    ready_.wait(lock, [&slot] { return slot.done; });
+    if (!slot.done) {
+        waiting_ = true;
+        ready_.wait(lock, [&slot] { return slot.done; });
+        waiting_ = false;
+    }
     return slot.converted ? &slot.result : nullptr;
 }
 
-void ReadAhead::work(Converter& converter) {
+void InputsAhead::work(Converter& converter) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         // Run next_ may take a slot once the main thread is past the run
@@ -185,45 +192,51 @@ void ReadAhead::work(Converter& converter) {
         while (!stop_ && next_ < count_ && next_ >= turn_ + kSlots) {
             ++idle_;
             work_.wait(lock);
-            --idle_;
         }
         if (stop_ || next_ >= count_) {
             return;
         }
         const int index = next_++;
         Slot& slot = slots_[index % kSlots];
-        slot.index = index;
         slot.done = false;
         lock.unlock();
         const bool converted = convert_into(converter, index, slot);
         lock.lock();
         slot.converted = converted;
         slot.done = true;
-        if (turn_ == index) {
+        if (waiting_ && turn_ == index) {
             ready_.notify_one();
         }
     }
 }
 
+int open_to_read_ahead(const CallFiles& call, int index, const char* name, struct stat& opened) {
+    const CallFiles::Named& named = call.named_at_start(index);
+    if (!named.found || !named.regular || named.size > kAheadInputLimit ||
+        call.is_standard_stream(named.file)) {
+        return -1;
+    }
+    // Without blocking, should the name have become a FIFO since.
+    const int fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return -1;
+    }
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        !(CallFiles::Identity{opened.st_dev, opened.st_ino} == named.file) ||
+        opened.st_size > kAheadInputLimit) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 /// Reads and converts the input of run `index` into `slot`, outside the
 /// lock: the slot is the worker's until it says it is done. False if the
 /// run is to go the one-file way.
-bool ReadAhead::convert_into(Converter& converter, int index, Slot& slot) {
-    const CallFiles::Named& named = call_.named_at_start(index);
-    if (!named.found || !named.regular || named.size > kReadAheadLimit ||
-        call_.is_standard_stream(named.file)) {
-        return false;
-    }
-    // Without blocking, should the name have become a FIFO since.
-    const int fd = open(names_[index], O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return false;
-    }
+bool InputsAhead::convert_into(Converter& converter, int index, Slot& slot) {
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        !(CallFiles::Identity{st.st_dev, st.st_ino} == named.file) ||
-        st.st_size > kReadAheadLimit) {
-        close(fd);
+    const int fd = open_to_read_ahead(call_, index, names_[index], st);
+    if (fd < 0) {
         return false;
     }
     ConvertedAhead& result = slot.result;
@@ -232,7 +245,7 @@ bool ReadAhead::convert_into(Converter& converter, int index, Slot& slot) {
     WarningRecord warnings(slot.warnings, kMaxWarnings);
     result.run = converter.convert(source, sink, folio_run_options(pageLengths_, &warnings));
     close(fd);
-    result.file = named.file;
+    result.opened = st;
     result.size = sink.size();
     result.warningCount = warnings.count();
     // A failed read is read again at the turn, which reports it if it fails

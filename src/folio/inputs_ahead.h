@@ -5,6 +5,8 @@
 // one-file way, as if the worker had never looked at it.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -20,15 +22,22 @@ namespace folio {
 
 /// The largest input that is read ahead; a larger one is converted at its
 /// turn, so that memory stays bounded whatever the files' sizes.
-constexpr long long kReadAheadLimit = 64 * 1024;
+constexpr long long kAheadInputLimit = 64 * 1024;
 
 /// The options of every run of folio, with `observer` told of its findings.
 ConvertOptions folio_run_options(bool pageLengths, FindingObserver* observer);
 
+/// Opens the call's name at `index`, `name`, to read it ahead: a descriptor
+/// on the file that the name led to before the first run, if that is a
+/// regular file of at most kAheadInputLimit bytes and not the file of
+/// standard output or error, with what fstat() says of it in `opened`;
+/// otherwise -1, and the input is read at its turn.
+int open_to_read_ahead(const CallFiles& call, int index, const char* name, struct stat& opened);
+
 /// What a worker made of one input: the converted bytes, how the run ended,
 /// and the warnings of lines without linefeed that it told of, in order.
 struct ConvertedAhead {
-    CallFiles::Identity file;  ///< the file that was read
+    struct stat opened;  ///< what fstat() said of the input, which is closed
     const unsigned char* bytes = nullptr;
     size_t size = 0;
     RunResult run;
@@ -39,21 +48,21 @@ struct ConvertedAhead {
 /// The workers and the fixed buffers they fill, all made before the first
 /// run. A worker reads an input only if the descriptor it opens is on the
 /// file that the name led to before the first run, a regular file of at
-/// most kReadAheadLimit bytes, and not the file of standard output or
+/// most kAheadInputLimit bytes, and not the file of standard output or
 /// error: any file that a run of the call writes is then either refused as
-/// that run's output or written only after the input's turn, and the bytes
-/// read are those the one-file way would read at the turn.
-class ReadAhead {
+/// that run's output or written only after the input's turn, so the bytes
+/// read ahead are those the one-file way would read at the turn.
+class InputsAhead {
   public:
     /// Starts the workers for the call's `count` names, which `call` took
     /// the identities of. Null where there is nothing to gain (a single
     /// name, a single processor, builds with FOLIO_ONE_THREAD) or where a
     /// thread or its memory cannot be had: the call then goes one by one.
-    static std::unique_ptr<ReadAhead> start(const CallFiles& call, const char* const* names,
-                                            int count, bool pageLengths);
-    ~ReadAhead();
-    ReadAhead(const ReadAhead&) = delete;
-    ReadAhead& operator=(const ReadAhead&) = delete;
+    static std::unique_ptr<InputsAhead> start(const CallFiles& call, const char* const* names,
+                                              int count, bool pageLengths);
+    ~InputsAhead();
+    InputsAhead(const InputsAhead&) = delete;
+    InputsAhead& operator=(const InputsAhead&) = delete;
 
     /// The input of run `index` converted ahead, once the worker is done with
     /// it; null if it was not, and the run goes the one-file way. Runs are
@@ -70,21 +79,34 @@ class ReadAhead {
     /// The place of one run read ahead: the main thread works a few runs
     /// behind the workers, each run in the slot of its index.
     struct Slot {
-        int index = -1;
-        bool done = false;       ///< the worker is through with `index`
+        bool done = false;       ///< the worker is through with the run
         bool converted = false;  ///< and `result` holds it
         ConvertedAhead result;
         unsigned char* bytes = nullptr;  ///< where the worker writes result.bytes
         int64_t* warnings = nullptr;     ///< and result.warnings
     };
-    static constexpr int kSlots = 8;
-    static constexpr int kMaxWorkers = 3;
+    static constexpr int kSlots = 16;
+    /// Idle workers are woken once this many slots are free, not for each
+    /// one: waking a thread costs more than converting a small file.
+    static constexpr int kWakeBatch = kSlots / 2;
+    /// One worker keeps up with the main thread on small files, whose
+    /// outputs cost the main thread far more to make than the inputs cost to
+    /// read and convert; a second helps with inputs of tens of kilobytes. More
+    /// only wait for the main thread and for each other.
+    static constexpr int kMaxWorkers = 2;
     /// A run that warns of more lines than this goes the one-file way.
     static constexpr int kMaxWarnings = 64;
 
-    ReadAhead(const CallFiles& call, const char* const* names, int count, bool pageLengths);
+    InputsAhead(const CallFiles& call, const char* const* names, int count, bool pageLengths);
     void launch(int workers);
     void work(Converter& converter);
+    /// Wakes the workers that wait for a slot, once each; under the lock.
+    void wake_idle() {
+        if (idle_ > 0) {
+            idle_ = 0;
+            work_.notify_all();
+        }
+    }
     bool convert_into(Converter& converter, int index, Slot& slot);
 
     const CallFiles& call_;
@@ -99,10 +121,11 @@ class ReadAhead {
     std::condition_variable work_;   ///< a slot came free, or the workers are to stop
     std::condition_variable ready_;  ///< the run the main thread waits for is done
     // Guarded by mutex_.
-    Slot slots_[kSlots];  ///< run i in slot i % kSlots
-    int next_ = 0;        ///< the next run to claim
-    int turn_ = 0;        ///< the run the main thread is at
-    int idle_ = 0;        ///< workers waiting for a slot
+    Slot slots_[kSlots];    ///< run i in slot i % kSlots
+    int next_ = 0;          ///< the next run to claim
+    int turn_ = 0;          ///< the run the main thread is at
+    int idle_ = 0;          ///< workers waiting for a slot and not yet woken
+    bool waiting_ = false;  ///< the main thread waits for run turn_
     bool stop_ = false;
 };
 
