@@ -242,8 +242,9 @@ TEST(CallFiles, RefusesTheFileOfAStandardStream) {
 }
 
 // A worker reads an input ahead only if it is the regular file its name led
-// to when the call started, small, and not written by the call's standard
-// streams: any other is read at its turn, as the runs before it left it.
+// to when the call started, neither empty nor large, and not the file of the
+// call's standard output: any other is read at its turn, as the runs before
+// it left it.
 TEST(InputsAhead, OpensOnlyTheSmallFileANameLedToAtTheStart) {
     TempDir dir;
     const fs::path d = dir.path();
@@ -251,11 +252,12 @@ TEST(InputsAhead, OpensOnlyTheSmallFileANameLedToAtTheStart) {
     write_file(d / "replaced.txt", "       before\n");
     write_file(d / "large.txt", std::string(static_cast<size_t>(kAheadInputLimit) + 1, 'a'));
     write_file(d / "grown.txt", "       a\n");
-    write_file(d / "stdout.txt", "");
+    write_file(d / "stdout.txt", "       a\n");
+    write_file(d / "empty.txt", "");
     ASSERT_EQ(mkfifo((d / "fifo.txt").c_str(), 0600), 0);
     fs::create_directory(d / "folder.txt");
-    const char* const rows[] = {"small.txt", "later.txt",  "replaced.txt", "large.txt",
-                                "grown.txt", "stdout.txt", "fifo.txt",     "folder.txt"};
+    const char* const rows[] = {"small.txt",  "later.txt", "replaced.txt", "large.txt", "grown.txt",
+                                "stdout.txt", "fifo.txt",  "folder.txt",   "empty.txt"};
     std::vector<std::string> paths;
     for (const char* name : rows) {
         paths.push_back((d / name).string());

@@ -212,7 +212,10 @@ void InputsAhead::work(Converter& converter) {
 
 int open_to_read_ahead(const CallFiles& call, int index, const char* name, struct stat& opened) {
     const CallFiles::Named& named = call.named_at_start(index);
-    if (!named.found || !named.regular || named.size > kAheadInputLimit ||
+    // An empty file costs nothing to convert at its turn, and the files of
+    // /proc that say they are empty tell what the process is at the moment
+    // they are read.
+    if (!named.found || !named.regular || named.size <= 0 || named.size > kAheadInputLimit ||
         call.is_standard_stream(named.file)) {
         return -1;
     }
@@ -222,7 +225,7 @@ int open_to_read_ahead(const CallFiles& call, int index, const char* name, struc
         return -1;
     }
     if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
-        !(CallFiles::Identity{opened.st_dev, opened.st_ino} == named.file) ||
+        !(CallFiles::Identity{opened.st_dev, opened.st_ino} == named.file) || opened.st_size <= 0 ||
         opened.st_size > kAheadInputLimit) {
         close(fd);
         return -1;

@@ -29,8 +29,8 @@ ConvertOptions folio_run_options(bool pageLengths, FindingObserver* observer);
 
 /// Opens the call's name at `index`, `name`, to read it ahead: a descriptor
 /// on the file that the name led to before the first run, if that is a
-/// regular file of at most kAheadInputLimit bytes and not the file of
-/// standard output or error, with what fstat() says of it in `opened`;
+/// regular file of 1 to kAheadInputLimit bytes and not the file of standard
+/// output or error, with what fstat() says of it in `opened`;
 /// otherwise -1, and the input is read at its turn.
 int open_to_read_ahead(const CallFiles& call, int index, const char* name, struct stat& opened);
 
@@ -47,8 +47,8 @@ struct ConvertedAhead {
 
 /// The workers and the fixed buffers they fill, all made before the first
 /// run. A worker reads an input only if the descriptor it opens is on the
-/// file that the name led to before the first run, a regular file of at
-/// most kAheadInputLimit bytes, and not the file of standard output or
+/// file that the name led to before the first run, a regular file of 1 to
+/// kAheadInputLimit bytes, and not the file of standard output or
 /// error: any file that a run of the call writes is then either refused as
 /// that run's output or written only after the input's turn, so the bytes
 /// read ahead are those the one-file way would read at the turn.
