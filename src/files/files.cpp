@@ -68,7 +68,13 @@ void CallFiles::note_standard_streams() {
     }
 }
 
-CallFiles::CallFiles(const char* const* names, int count) : count_(count > 0 ? count : 0) {
+CallFiles::CallFiles(const char* const* names, int count) : CallFiles(names, count, Later{}) {
+    take_identities(0, count_);
+    index_identities();
+}
+
+CallFiles::CallFiles(const char* const* names, int count, Later)
+    : names_(names), count_(count > 0 ? count : 0) {
     note_standard_streams();
     if (count_ == 0) {
         return;
@@ -81,14 +87,24 @@ CallFiles::CallFiles(const char* const* names, int count) : count_(count > 0 ? c
     inputs_.resize(size);
     outputs_.resize(size);
     named_.resize(static_cast<size_t>(count_));
-    for (int i = 0; i < count_; ++i) {
+    kinds_.resize(static_cast<size_t>(count_), kNotFound);
+}
+
+void CallFiles::take_identities(int from, int to) {
+    for (int i = from; i < to; ++i) {
         struct stat st;
-        if (stat(names[i], &st) == 0) {
-            const Identity file{st.st_dev, st.st_ino};
+        if (stat(names_[i], &st) == 0) {
+            named_[static_cast<size_t>(i)] = Identity{st.st_dev, st.st_ino};
+            kinds_[static_cast<size_t>(i)] = S_ISREG(st.st_mode) ? kRegular : kOther;
+        }
+    }
+}
+
+void CallFiles::index_identities() {
+    for (int i = 0; i < count_; ++i) {
+        if (kinds_[static_cast<size_t>(i)] != kNotFound) {
+            const Identity& file = named_[static_cast<size_t>(i)];
             slot_of(inputs_, file) = Input{file, i, true};
-            const bool regular = S_ISREG(st.st_mode);
-            named_[static_cast<size_t>(i)] =
-                Named{file, regular ? static_cast<long long>(st.st_size) : -1, true, regular};
         }
     }
 }

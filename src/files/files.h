@@ -53,6 +53,17 @@ class CallFiles {
     /// The record of a call that converts `names`, in that order.
     CallFiles(const char* const* names, int count);
 
+    /// The record of such a call whose identities are taken by the caller:
+    /// take_identities() over every index, then index_identities(), before
+    /// the first run.
+    struct Later {};
+    CallFiles(const char* const* names, int count, Later);
+    /// Takes the identities of the names at indexes [from, to). Threads may
+    /// take ranges that do not overlap at once, and nothing else.
+    void take_identities(int from, int to);
+    /// Makes the record of the inputs from the identities taken.
+    void index_identities();
+
     /// What tells files apart: the device and the inode.
     struct Identity {
         dev_t dev = 0;
@@ -75,16 +86,19 @@ class CallFiles {
     /// What a name of the call was before the first run.
     struct Named {
         Identity file;
-        long long size = -1;  ///< its size, if it is a regular file
-        bool found = false;   ///< the name led to a file
+        bool found = false;  ///< the name led to a file
         bool regular = false;
     };
     /// What the call's name at `index` was before the first run: a file
     /// opened by that name later is the same one only if it has this
     /// identity. Nothing is found for an index outside the call. Only reads
-    /// what the constructor took, so any thread may ask.
-    const Named& named_at_start(int index) const {
-        return index >= 0 && index < count_ ? named_[static_cast<size_t>(index)] : nowhere_;
+    /// what was taken before the first run, so any thread may ask.
+    Named named_at_start(int index) const {
+        if (index < 0 || index >= count_) {
+            return Named{};
+        }
+        const unsigned char kind = kinds_[static_cast<size_t>(index)];
+        return Named{named_[static_cast<size_t>(index)], kind != kNotFound, kind == kRegular};
     }
 
     /// Whether `file`, a regular file, is that of standard output or error.
@@ -139,11 +153,15 @@ class CallFiles {
         bool regular = false;
     };
     Stream standard_[2];
+    const char* const* names_ = nullptr;
     int count_ = 0;
     std::vector<Input> inputs_;
     std::vector<Output> outputs_;
-    std::vector<Named> named_;  ///< by index, as the constructor found them
-    Named nowhere_;
+    // What each name led to before the first run, by index: its identity,
+    // and what kind of file it is, kept apart so as to take 17 bytes a name.
+    enum : unsigned char { kNotFound, kRegular, kOther };
+    std::vector<Identity> named_;
+    std::vector<unsigned char> kinds_;
 };
 
 }  // namespace folio

@@ -157,10 +157,11 @@ void fail(InputsAhead* ahead, const char* format, ...) {
 /// Opens the turn's input and output, or only the output of an input read
 /// ahead.
 CallFiles::Opened open_files(const Turn& turn, const std::string& outName,
-                             const ConvertedAhead* ahead) {
+                             const ConvertedAhead* converted) {
     errno = 0;
-    return ahead != nullptr ? turn.call.open_run_on(turn.index, -1, ahead->opened, outName.c_str())
-                            : turn.call.open_run(turn.index, turn.inputName, outName.c_str());
+    return converted != nullptr
+               ? turn.call.open_run_on(turn.index, -1, converted->opened, outName.c_str())
+               : turn.call.open_run(turn.index, turn.inputName, outName.c_str());
 }
 
 /// Opens the turn's files; a failure is fatal. The descriptors that the
@@ -168,12 +169,12 @@ CallFiles::Opened open_files(const Turn& turn, const std::string& outName,
 /// process runs out of them, the workers are stopped and the files opened
 /// again, as they would have been without them.
 CallFiles::Opened open_turn(const Turn& turn, const std::string& outName,
-                            const ConvertedAhead* ahead = nullptr) {
-    CallFiles::Opened files = open_files(turn, outName, ahead);
+                            const ConvertedAhead* converted = nullptr) {
+    CallFiles::Opened files = open_files(turn, outName, converted);
     if (files.failure != CallFiles::Failure::kNone && (errno == EMFILE || errno == ENFILE) &&
         turn.ahead != nullptr) {
         turn.ahead->stop();
-        files = open_files(turn, outName, ahead);
+        files = open_files(turn, outName, converted);
     }
     if (files.failure == CallFiles::Failure::kInput) {
         fail(turn.ahead, "Error opening input file '%s'", turn.inputName);
@@ -226,16 +227,16 @@ void convert_turn(Converter& converter, const Turn& turn, const CallFiles::Opene
 /// its bytes in one write, as the one-file way prints and writes a run whose
 /// output fits in one buffer. A failed write names the run's last line, as
 /// the one-file way does where the run's only write fails.
-void write_turn(const Turn& turn, const CallFiles::Opened& files, const ConvertedAhead& ahead,
+void write_turn(const Turn& turn, const CallFiles::Opened& files, const ConvertedAhead& converted,
                 const std::string& outName) {
-    for (int i = 0; i < ahead.warningCount; ++i) {
-        quill_warn_no_linefeed(stdout, ahead.warnings[i], turn.inputName);
+    for (int i = 0; i < converted.warningCount; ++i) {
+        quill_warn_no_linefeed(stdout, converted.warnings[i], turn.inputName);
     }
     FdSink sink(files.output);
-    RunResult run = ahead.run;
+    RunResult run = converted.run;
     // After a 50th CR the run's error stands, whether its prefix was written
     // or not.
-    if (!sink.write(ahead.bytes, ahead.size) && run.error == RunResult::kNone) {
+    if (!sink.write(converted.bytes, converted.size) && run.error == RunResult::kNone) {
         run.error = RunResult::kWriteFailed;
         run.errorLine = run.state.split.lineCount;
     }
@@ -265,8 +266,14 @@ void run_files(int argc, const char* const* argv) {
     Converter converter;
     const char* const* names = argv + cl.firstName;
     const int count = argc - cl.firstName;
-    CallFiles files(names, count);
+    CallFiles files(names, count, CallFiles::Later{});
     const std::unique_ptr<InputsAhead> ahead = InputsAhead::start(files, names, count, plFlag);
+    if (ahead != nullptr) {
+        ahead->take_identities();
+    } else {
+        files.take_identities(0, count);
+    }
+    files.index_identities();
     for (int i = 0; i < count; ++i) {
         if (names[i][0] == '\0') {
             // Scripts match this message as it is, its spelling included.

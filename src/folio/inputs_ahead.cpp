@@ -85,7 +85,7 @@ ConvertOptions folio_run_options(bool pageLengths, FindingObserver* observer) {
     return options;
 }
 
-std::unique_ptr<InputsAhead> InputsAhead::start(const CallFiles& call, const char* const* names,
+std::unique_ptr<InputsAhead> InputsAhead::start(CallFiles& call, const char* const* names,
                                                 int count, bool pageLengths) {
 #if defined(FOLIO_ONE_THREAD)
     const int workers = 0;
@@ -109,8 +109,7 @@ std::unique_ptr<InputsAhead> InputsAhead::start(const CallFiles& call, const cha
     return ahead;
 }
 
-InputsAhead::InputsAhead(const CallFiles& call, const char* const* names, int count,
-                         bool pageLengths)
+InputsAhead::InputsAhead(CallFiles& call, const char* const* names, int count, bool pageLengths)
     : call_(call),
       names_(names),
       count_(count),
@@ -164,28 +163,66 @@ void InputsAhead::stop() {
 }
 
 const ConvertedAhead* InputsAhead::take(int index) {
+    turn_.store(index);
+    Slot& slot = slots_[index % kSlots];
+    // A worker that went to sleep just as the turn moved on is woken at a
+    // later turn.
+    if (idle_.load() > 0 && index + kSlots - next_.load() >= kWakeBatch) {
+        wake_one();
+    }
+    if (slot.ready.load(std::memory_order_acquire) == index) {
+        return slot.converted ? &slot.result : nullptr;
+    }
     std::unique_lock<std::mutex> lock(mutex_);
-    turn_ = index;
+    return wait_for(lock, index, slot);
+}
+
+void InputsAhead::wake_one() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (idle_ > 0) {
+        --idle_;
+        work_.notify_one();
+    }
+}
+
+const ConvertedAhead* InputsAhead::wait_for(std::unique_lock<std::mutex>& lock, int index,
+                                            Slot& slot) {
     if (next_ <= index) {
         // No worker has reached it: the main thread converts it itself.
         next_ = index + 1;
         wake_idle();
         return nullptr;
     }
-    if (turn_ + kSlots - next_ >= kWakeBatch) {
-        wake_idle();
-    }
-    Slot& slot = slots_[index % kSlots];
-    if (!slot.done) {
-        waiting_ = true;
-        ready_.wait(lock, [&slot] { return slot.done; });
-        waiting_ = false;
-    }
+    waiting_ = true;
+    ready_.wait(lock, [&slot, index] { return slot.ready.load() == index; });
+    waiting_ = false;
     return slot.converted ? &slot.result : nullptr;
+}
+
+void InputsAhead::take_identities() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    take_identity_ranges(lock);
+}
+
+void InputsAhead::take_identity_ranges(std::unique_lock<std::mutex>& lock) {
+    while (identityNext_ < count_) {
+        const int from = identityNext_;
+        const int to = count_ - from > kIdentityRange ? from + kIdentityRange : count_;
+        identityNext_ = to;
+        lock.unlock();
+        call_.take_identities(from, to);
+        lock.lock();
+        identityDone_ += to - from;
+    }
+    if (identityDone_ == count_) {
+        work_.notify_all();
+    }
+    work_.wait(lock, [this] { return identityDone_ == count_ || stop_; });
 }
 
 void InputsAhead::work(Converter& converter) {
     std::unique_lock<std::mutex> lock(mutex_);
+    take_identity_ranges(lock);
     for (;;) {
         // Run next_ may take a slot once the main thread is past the run
         // that had it before.
@@ -198,25 +235,23 @@ void InputsAhead::work(Converter& converter) {
         }
         const int index = next_++;
         Slot& slot = slots_[index % kSlots];
-        slot.done = false;
         lock.unlock();
-        const bool converted = convert_into(converter, index, slot);
-        lock.lock();
-        slot.converted = converted;
-        slot.done = true;
-        if (waiting_ && turn_ == index) {
+        slot.converted = convert_into(converter, index, slot);
+        slot.ready.store(index);
+        // The main thread sets waiting_ before it looks at the slot under the
+        // lock, and the slot is set before waiting_ is looked at here: one of
+        // the two sees the other.
+        if (waiting_.load() && turn_.load() == index) {
+            std::lock_guard<std::mutex> notifying(mutex_);
             ready_.notify_one();
         }
+        lock.lock();
     }
 }
 
 int open_to_read_ahead(const CallFiles& call, int index, const char* name, struct stat& opened) {
-    const CallFiles::Named& named = call.named_at_start(index);
-    // An empty file costs nothing to convert at its turn, and the files of
-    // /proc that say they are empty tell what the process is at the moment
-    // they are read.
-    if (!named.found || !named.regular || named.size <= 0 || named.size > kAheadInputLimit ||
-        call.is_standard_stream(named.file)) {
+    const CallFiles::Named named = call.named_at_start(index);
+    if (!named.found || !named.regular || call.is_standard_stream(named.file)) {
         return -1;
     }
     // Without blocking, should the name have become a FIFO since.
@@ -224,6 +259,9 @@ int open_to_read_ahead(const CallFiles& call, int index, const char* name, struc
     if (fd < 0) {
         return -1;
     }
+    // An empty file costs nothing to convert at its turn, and the files of
+    // /proc that say they are empty tell what the process is at the moment
+    // they are read.
     if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
         !(CallFiles::Identity{opened.st_dev, opened.st_ino} == named.file) || opened.st_size <= 0 ||
         opened.st_size > kAheadInputLimit) {

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -54,12 +55,13 @@ struct ConvertedAhead {
 /// read ahead are those the one-file way would read at the turn.
 class InputsAhead {
   public:
-    /// Starts the workers for the call's `count` names, which `call` took
-    /// the identities of. Null where there is nothing to gain (a single
-    /// name, a single processor, builds with FOLIO_ONE_THREAD) or where a
-    /// thread or its memory cannot be had: the call then goes one by one.
-    static std::unique_ptr<InputsAhead> start(const CallFiles& call, const char* const* names,
-                                              int count, bool pageLengths);
+    /// Starts the workers for the call's `count` names, whose identities
+    /// `call` has yet to take: take_identities() then takes them, the
+    /// workers with it. Null where there is nothing to gain (a single name, a
+    /// single processor, builds with FOLIO_ONE_THREAD) or where a thread or
+    /// its memory cannot be had: the call then goes one by one.
+    static std::unique_ptr<InputsAhead> start(CallFiles& call, const char* const* names, int count,
+                                              bool pageLengths);
     ~InputsAhead();
     InputsAhead(const InputsAhead&) = delete;
     InputsAhead& operator=(const InputsAhead&) = delete;
@@ -71,6 +73,11 @@ class InputsAhead {
     /// caller.
     const ConvertedAhead* take(int index);
 
+    /// Takes the identities of the call's names with the workers, a range
+    /// at a time each, and returns once all are taken; before the first run.
+    /// A look at each name is a tenth of a call of small files.
+    void take_identities();
+
     /// Stops the workers and waits for them: after it returns, nothing more
     /// is opened or read. Called before any fatal error.
     void stop();
@@ -79,14 +86,16 @@ class InputsAhead {
     /// The place of one run read ahead: the main thread works a few runs
     /// behind the workers, each run in the slot of its index.
     struct Slot {
-        bool done = false;       ///< the worker is through with the run
+        /// The run the worker is through with, which the slot holds; set
+        /// last, after everything below.
+        std::atomic<int> ready{-1};
         bool converted = false;  ///< and `result` holds it
         ConvertedAhead result;
         unsigned char* bytes = nullptr;  ///< where the worker writes result.bytes
         int64_t* warnings = nullptr;     ///< and result.warnings
     };
-    static constexpr int kSlots = 16;
-    /// Idle workers are woken once this many slots are free, not for each
+    static constexpr int kSlots = 32;
+    /// An idle worker is woken once this many slots are free, not for each
     /// one: waking a thread costs more than converting a small file.
     static constexpr int kWakeBatch = kSlots / 2;
     /// One worker keeps up with the main thread on small files, whose
@@ -96,20 +105,29 @@ class InputsAhead {
     static constexpr int kMaxWorkers = 2;
     /// A run that warns of more lines than this goes the one-file way.
     static constexpr int kMaxWarnings = 64;
+    /// The names whose identities a thread takes at a time.
+    static constexpr int kIdentityRange = 256;
 
-    InputsAhead(const CallFiles& call, const char* const* names, int count, bool pageLengths);
+    InputsAhead(CallFiles& call, const char* const* names, int count, bool pageLengths);
     void launch(int workers);
     void work(Converter& converter);
-    /// Wakes the workers that wait for a slot, once each; under the lock.
+    /// Takes ranges of identities until none is left, then waits until all
+    /// are taken; under the lock.
+    void take_identity_ranges(std::unique_lock<std::mutex>& lock);
+    /// Wakes every worker that waits for a slot; under the lock.
     void wake_idle() {
         if (idle_ > 0) {
             idle_ = 0;
             work_.notify_all();
         }
     }
+    /// Wakes one worker that waits for a slot, if one does.
+    void wake_one();
+    /// The slow way of take(): under the lock.
+    const ConvertedAhead* wait_for(std::unique_lock<std::mutex>& lock, int index, Slot& slot);
     bool convert_into(Converter& converter, int index, Slot& slot);
 
-    const CallFiles& call_;
+    CallFiles& call_;  ///< read only, but for the identities of its names
     const char* const* names_;
     const int count_;
     const bool pageLengths_;
@@ -120,12 +138,17 @@ class InputsAhead {
     std::mutex mutex_;
     std::condition_variable work_;   ///< a slot came free, or the workers are to stop
     std::condition_variable ready_;  ///< the run the main thread waits for is done
+    Slot slots_[kSlots];             ///< run i in slot i % kSlots
+    // The main thread takes a run that is ready without the lock, so what it
+    // reads there is atomic; each is written under the lock but turn_, which
+    // the main thread alone writes.
+    std::atomic<int> next_{0};          ///< the next run to claim
+    std::atomic<int> turn_{0};          ///< the run the main thread is at
+    std::atomic<int> idle_{0};          ///< workers waiting for a slot and not yet woken
+    std::atomic<bool> waiting_{false};  ///< the main thread waits for run turn_
     // Guarded by mutex_.
-    Slot slots_[kSlots];    ///< run i in slot i % kSlots
-    int next_ = 0;          ///< the next run to claim
-    int turn_ = 0;          ///< the run the main thread is at
-    int idle_ = 0;          ///< workers waiting for a slot and not yet woken
-    bool waiting_ = false;  ///< the main thread waits for run turn_
+    int identityNext_ = 0;  ///< the first name whose identity no one takes yet
+    int identityDone_ = 0;  ///< the names whose identities are taken
     bool stop_ = false;
 };
 
