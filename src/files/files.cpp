@@ -137,9 +137,7 @@ CallFiles::Opened failed(CallFiles::Opened run, CallFiles::Failure failure) {
         close(run.output);
     }
     errno = why;
-    CallFiles::Opened none;
-    none.failure = failure;
-    return none;
+    return CallFiles::Opened{-1, -1, failure};
 }
 
 }  // namespace
@@ -180,7 +178,6 @@ CallFiles::Opened CallFiles::open_run_on(int index, int inputFd, const struct st
     if (S_ISREG(in.st_mode)) {
         run.inputSize = static_cast<long long>(in.st_size);
     }
-    run.inputFile = input;
     return run;
 }
 

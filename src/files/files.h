@@ -80,7 +80,6 @@ class CallFiles {
         int output = -1;
         Failure failure = Failure::kNone;
         long long inputSize = -1;  ///< the input's size if it is a regular file
-        Identity inputFile;        ///< the file the input is open on
     };
 
     /// What a name of the call was before the first run.
