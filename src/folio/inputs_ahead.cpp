@@ -64,14 +64,21 @@ class WarningRecord : public FindingObserver {
 };
 
 /// The workers beside the main thread: one fewer than the processors, up to
-/// `most`; one where their number is unknown, none on a single processor.
+/// `most`; one where their number is unknown, none on a single processor,
+/// and none in builds with FOLIO_ONE_THREAD, which convert the files of a
+/// call one by one.
 int worker_count(int most) {
+#if defined(FOLIO_ONE_THREAD)
+    static_cast<void>(most);
+    return 0;
+#else
     const unsigned processors = std::thread::hardware_concurrency();
     if (processors == 0) {
         return 1;
     }
     const int others = static_cast<int>(processors) - 1;
     return others < most ? others : most;
+#endif
 }
 
 }  // namespace
@@ -87,11 +94,7 @@ ConvertOptions folio_run_options(bool pageLengths, FindingObserver* observer) {
 
 std::unique_ptr<InputsAhead> InputsAhead::start(CallFiles& call, const char* const* names,
                                                 int count, bool pageLengths) {
-#if defined(FOLIO_ONE_THREAD)
-    const int workers = 0;
-#else
     const int workers = worker_count(kMaxWorkers);
-#endif
     if (count < 2 || workers < 1) {
         return nullptr;
     }
