@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "folio/folio.h"
 #include "support.h"
@@ -370,6 +373,189 @@ TEST(Run, FailsWhenTheOutputCannotBeWritten) {
     EXPECT_NE(p.out.find("' file 'big-o.txt'\n" + kAbnormal), std::string::npos) << p.out;
     EXPECT_EQ(p.out.find("Input file:"), std::string::npos);
     EXPECT_SAME_BYTES(read_file(dir.path() / "big.txt"), big);
+}
+
+// A call of many files reads and converts its small inputs ahead, on other
+// threads, but must print and leave exactly what one call for each file,
+// one after the other, would, up to the first that fails.
+
+/// Inputs of every kind a run meets, small ones to keep the workers busy,
+/// and some that go the one-file way at their turn: an input too large to
+/// read ahead, one whose output is too large to keep, an empty one.
+Files many_inputs() {
+    Files files;
+    for (int i = 0; i < 24; ++i) {
+        files.emplace_back("doc" + std::to_string(i) + ".txt",
+                           repeat("       line " + std::to_string(i) + "\n", i * 7 + 1));
+    }
+    files.emplace_back("nolf.txt", "       first\n       no linefeed at the end");
+    files.emplace_back("pieces.txt", std::string(5000, 'x') + "\n" + std::string(3000, 'y'));
+    files.emplace_back("struck.txt", "       bold\r       bold\r       ____\n\f       page two\n");
+    files.emplace_back("faults.txt",
+                       "  12   text\n   x  margin\n" + repeat("       l\t\x01\n", 70));
+    files.emplace_back("formfeeds.txt", "\f\f       a\f\n\f");
+    files.emplace_back("empty.txt", "");
+    files.emplace_back("large.txt", repeat("       a line of a large document\n", 3000));
+    files.emplace_back("wide.txt", std::string(40000, '\xff') + "\n");
+    return files;
+}
+
+void make_files(const fs::path& dir, const Files& files) {
+    for (const auto& [name, content] : files) {
+        write_file(dir / name, content);
+    }
+}
+
+/// Runs folio on each of `names` alone, one call after the other in `dir`,
+/// up to the first that fails; what they printed, and how the last ended.
+Process one_call_each(const fs::path& dir, const std::vector<std::string>& options,
+                      const std::vector<std::string>& names) {
+    Process all;
+    for (const std::string& name : names) {
+        std::vector<std::string> args = options;
+        args.push_back(name);
+        const Process p = run_folio(dir, args);
+        all.out += p.out;
+        all.err += p.err;
+        all.status = p.status;
+        if (p.status != 0) {
+            break;
+        }
+    }
+    return all;
+}
+
+/// Runs folio on `names` in one call in `one`, and on each alone in `each`,
+/// and expects the same of both.
+void expect_as_one_call_each(const fs::path& one, const fs::path& each,
+                             const std::vector<std::string>& options,
+                             const std::vector<std::string>& names, int status) {
+    std::vector<std::string> args = options;
+    args.insert(args.end(), names.begin(), names.end());
+    const Process p = run_folio(one, args);
+    const Process expected = one_call_each(each, options, names);
+    EXPECT_EQ(p.status, status);
+    EXPECT_EQ(expected.status, status);
+    EXPECT_SAME_BYTES(p.out, expected.out);
+    EXPECT_EQ(p.err, expected.err);
+}
+
+TEST(ManyFiles, PrintAndWriteWhatOneCallForEachWould) {
+    const Files inputs = many_inputs();
+    std::vector<std::string> names;
+    for (const auto& file : inputs) {
+        names.push_back(file.first);
+    }
+    // The same file again, beside the others and at once after itself.
+    names.insert(names.begin() + 5, "doc9.txt");
+    names.push_back("doc3.txt");
+    names.push_back("doc3.txt");
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, std::vector<std::string>{"-pv"}}) {
+        SCOPED_TRACE(options.empty() ? "no options" : options[0]);
+        TempDir one;
+        TempDir each;
+        make_files(one.path(), inputs);
+        make_files(each.path(), inputs);
+        expect_as_one_call_each(one.path(), each.path(), options, names, 0);
+        const Files written = folder_contents(one.path());
+        EXPECT_EQ(written.size(), 2 * inputs.size());
+        EXPECT_TRUE(written == folder_contents(each.path()));
+    }
+}
+
+/// A file that ends a call with a fatal error, and what makes it fail.
+struct FatalCase {
+    const char* what;
+    std::string message;  ///< the start of what folio prints for it
+    std::function<void(const fs::path&)> make;
+};
+
+// After a fatal error the call opens, empties and writes nothing more: the
+// outputs of the later files keep their bytes or stay absent, however far
+// ahead their inputs were read.
+TEST(ManyFiles, AFatalErrorInTheMiddleTouchesNothingAfterIt) {
+    const FatalCase cases[] = {
+        {"an input that is missing", "quill: Error opening input file 'bad.txt'",
+         [](const fs::path&) {}},
+        {"an output that is a folder", "quill: Error opening output file 'bad-o.txt'",
+         [](const fs::path& dir) {
+             write_file(dir / "bad.txt", "       a\n");
+             fs::create_directory(dir / "bad-o.txt");
+         }},
+        {"a 50th carriage return",
+         "Warning no linefeed - line '2' in 'bad.txt'\n"
+         "quill: Error too many fragments - line '4' in 'bad.txt'",
+         [](const fs::path& dir) {
+             write_file(dir / "bad.txt", "       kept\n" + std::string(kRawWindow + 9, 'z') + "\n" +
+                                             repeat("x\r", kMaxFragments) + "x\nnever\n");
+         }},
+        {"an output that cannot be written", "Warning no linefeed - line '2' in 'bad.txt'",
+         [](const fs::path& dir) {
+             write_file(dir / "bad.txt", "       a\n       b");
+             fs::create_symlink("/dev/full", dir / "bad-o.txt");
+         }},
+        {"an input that cannot be read", "quill: Error reading input file 'bad.txt'",
+         [](const fs::path& dir) { fs::create_symlink("/proc/self/mem", dir / "bad.txt"); }},
+    };
+    Files inputs = many_inputs();
+    std::vector<std::string> names;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        names.push_back(inputs[i].first);
+        if (i == 10) {
+            names.push_back("bad.txt");
+        }
+    }
+    for (const FatalCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir one;
+        TempDir each;
+        for (const fs::path& dir : {one.path(), each.path()}) {
+            make_files(dir, inputs);
+            c.make(dir);
+            // Outputs of later files that hold bytes already.
+            write_file(dir / "doc12-o.txt", "old\n");
+            write_file(dir / "large-o.txt", "old\n");
+        }
+        expect_as_one_call_each(one.path(), each.path(), {}, names, 1);
+        const Process p = run_folio(each.path(), {"bad.txt"});
+        EXPECT_NE(p.out.find(c.message), std::string::npos) << p.out;
+        for (const fs::path& dir : {one.path(), each.path()}) {
+            // The links lead to files that cannot be read to an end.
+            if (fs::is_symlink(dir / "bad.txt")) fs::remove(dir / "bad.txt");
+            if (fs::is_symlink(dir / "bad-o.txt")) fs::remove(dir / "bad-o.txt");
+        }
+        EXPECT_EQ(read_file(one.path() / "doc12-o.txt"), "old\n");
+        EXPECT_EQ(read_file(one.path() / "large-o.txt"), "old\n");
+        EXPECT_FALSE(fs::exists(one.path() / "doc11-o.txt"));
+        EXPECT_TRUE(folder_contents(one.path()) == folder_contents(each.path()));
+    }
+}
+
+// An input that does not exist when the call starts may be the output of an
+// earlier run of the call: it is read at its turn, as that run left it.
+TEST(ManyFiles, ReadAnInputThatAnEarlierRunWrote) {
+    TempDir one;
+    TempDir each;
+    const Files inputs = many_inputs();
+    std::vector<std::string> names;
+    for (int i = 0; i < 20; ++i) {
+        names.push_back(inputs[static_cast<size_t>(i)].first);
+    }
+    for (const char* name :
+         {"nolf.txt", "nolf-o.txt", "nolf-o-o.txt", "faults.txt", "faults-o.txt"}) {
+        names.push_back(name);
+    }
+    for (const fs::path& dir : {one.path(), each.path()}) {
+        make_files(dir, inputs);
+    }
+    expect_as_one_call_each(one.path(), each.path(), {}, names, 0);
+    const std::string once = read_file(one.path() / "faults-o.txt");
+    EXPECT_EQ(once, convert(read_file(one.path() / "faults.txt")).output);
+    EXPECT_EQ(read_file(one.path() / "faults-o-o.txt"), convert(once).output);
+    EXPECT_EQ(read_file(one.path() / "nolf-o-o-o.txt"),
+              convert(read_file(one.path() / "nolf-o-o.txt")).output);
+    EXPECT_TRUE(folder_contents(one.path()) == folder_contents(each.path()));
 }
 
 }  // namespace
