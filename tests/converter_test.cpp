@@ -310,6 +310,8 @@ TEST(OverstruckLines, MergeTheSameOnBothRoutes) {
         {"bold and underlined with a margin",
          "   bold words here\r   bold words here\r   ____ _____ ____\n", "   bold words here\n"},
         {"empty passes", "ab\r\r\rab\r\n", "ab\n"},
+        {"short passes after repeats change nothing", "abc\rabc\rabc\rab\rx\n", "abc\n"},
+        {"a pass past the settled columns after repeats", "ab c\rab c\rab c\r  X \n", "abXc\n"},
         {"underscores wider than a block past a word", "ab\r" + std::string(18, '_') + "\n",
          "ab" + std::string(16, '_') + "\n"},
         {"a first pass wider than a block",

@@ -232,24 +232,37 @@ struct MergedLine {
 };
 static_assert(sizeof(MergedLine) <= 16, "a merged line comes back in two registers");
 
-/// The passes of the line at `pos` that follow its first, at `cr`, if each
-/// repeats the first whole, as a heading struck in bold does: its image is
-/// the first pass as it stands. Returns the offset of the LF, or -1 if the
-/// passes are of another kind, or the line needs the route's loop; the scan
-/// is moved only on success.
+/// The passes of the line at `pos` that follow its first, at `cr`, if none
+/// changes the image that the first lays down, as the passes of a heading
+/// struck in bold do: each reaches no further than the first pass's settled
+/// columns, or repeats the first pass's start. The image is then the first
+/// pass as it stands. Returns the offset of the LF, or -1 if a pass changes
+/// the image, or the line needs the route's loop; the scan is moved only on
+/// success.
 template <typename Scan>
-inline int repeated_passes(Scan& scan, int pos, int cr, int& passes) {
+inline int idle_passes(Scan& scan, int pos, int cr, int& passes) {
     const unsigned char* const first = scan.data + pos;
     const int len = cr - pos;
+    // Looked for once two passes have repeated the first: most lines have
+    // no more, and a line of many short passes then compares none of them.
+    int settled = -1;
     const int limit = pos + kRawWindow;
     Scan ahead = scan;
     int at = cr;
     for (passes = 1; passes < kMaxFragments; ++passes) {
         ahead.pass();
         const int next = ahead.next(limit);
-        if (next >= limit || next - (at + 1) != len ||
-            !repeats_first_pass(scan.data + at + 1, first, len)) {
+        if (next >= limit) {
             return -1;
+        }
+        const int passLen = next - (at + 1);
+        if (passLen > settled) {
+            if (passLen > len || !repeats_first_pass(scan.data + at + 1, first, passLen)) {
+                return -1;
+            }
+            if (passes == 2) {
+                settled = settled_columns(first, len);
+            }
         }
         at = next;
         const unsigned char stop = scan.data[at];
@@ -267,7 +280,7 @@ inline int repeated_passes(Scan& scan, int pos, int cr, int& passes) {
 
 /// The overstruck line at `pos`, whose first CR is at `cr`, merged for the
 /// loop of ordinary lines and measured into `taken`; its image in `image`
-/// unless its passes repeat the first. A call of its own, so that the loop
+/// unless no pass but the first changes it. A call of its own, so that the loop
 /// keeps its registers for the lines that are not overstruck. It is built
 /// for the processor's base instructions in the AVX2 form of the route too:
 /// entered for one line and left after a few passes, it cost more built for
@@ -278,7 +291,7 @@ FOLIO_NOINLINE MergedLine merge_ordinary_passes(Scan& scan, int pos, int cr, Ima
     // Copies of its own, which the stores into the image cannot change.
     Scan passes = scan;
     int count = 0;
-    int lf = repeated_passes(passes, pos, cr, count);
+    int lf = idle_passes(passes, pos, cr, count);
     if (lf >= 0) {
         taken.measure(lf + 1 - pos, cr - pos, count);
         scan = passes;
