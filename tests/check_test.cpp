@@ -1049,29 +1049,19 @@ TEST(CheckOutput, TwoRunsAtOnceNeverMixTheirOutput) {
     fs::create_directory(dir.path() / "one");
     fs::create_directory(dir.path() / "two");
     const std::string inUse = "folio-check: ../out.txt: in use by another run\n";
-    int refusals = 0;
-    for (int round = 0; round < 20; ++round) {
-        Process runs[2];
-        std::thread second([&] {
-            runs[1] = run_check(dir.path() / "two", {"-o", "../out.txt", "../v2.txt"});
-        });
-        runs[0] = run_check(dir.path() / "one", {"-o", "../out.txt", "../v1.txt"});
-        second.join();
-        const std::string output = read_file(dir.path() / "out.txt");
-        for (const Process& p : runs) {
-            const bool told = (p.status == 1 && p.err == closing_count(1, ": error: ")) ||
-                              (p.status == 2 && p.err == inUse);
-            EXPECT_TRUE(told) << p.status << ":\n" << p.err;
-            refusals += p.status == 2;
-        }
-        ASSERT_TRUE(output == v1 || output == v2) << "a mixture in round " << round;
-        if (runs[0].status == 2) {
-            EXPECT_TRUE(output == v2);
-        }
-        if (runs[1].status == 2) {
-            EXPECT_TRUE(output == v1);
-        }
-    }
+    const int refusals = expect_whole_outputs_of_runs_at_once(
+        [&] {
+            return run_check(dir.path() / "one", {"-o", "../out.txt", "../v1.txt"});
+        },
+        [&] {
+            return run_check(dir.path() / "two", {"-o", "../out.txt", "../v2.txt"});
+        },
+        dir.path() / "out.txt", v1, v2,
+        [&](const Process& p) {
+            return (p.status == 1 && p.err == closing_count(1, ": error: ")) ||
+                   (p.status == 2 && p.err == inUse);
+        },
+        [](const Process& p) { return p.status == 2; });
     RecordProperty("refusals", refusals);
 }
 

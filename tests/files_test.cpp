@@ -305,27 +305,13 @@ TEST(CallFiles, TwoRunsAtOnceNeverMixTheirOutput) {
     write_file(dir.path() / "draft.v2.txt", v2);
     const Process alone = run_folio(dir.path(), {"draft.v1.txt"});
     ASSERT_EQ(alone.status, 0);
-    int refusals = 0;
-    for (int round = 0; round < 20; ++round) {
-        Process runs[2];
-        std::thread second([&] { runs[1] = run_folio(dir.path(), {"draft.v2.txt"}); });
-        runs[0] = run_folio(dir.path(), {"draft.v1.txt"});
-        second.join();
-        const std::string output = read_file(dir.path() / "draft-o.txt");
-        for (const Process& p : runs) {
-            const bool told = p.status == 0 || (p.status == 1 && p.out == refused("draft-o.txt"));
-            EXPECT_TRUE(told) << p.status << ":\n" << p.out;
-            refusals += p.status == 1;
-        }
-        ASSERT_TRUE(output == v1 || output == v2) << "a mixture in round " << round;
-        if (runs[0].status == 1) {
-            EXPECT_TRUE(output == v2);
-        }
-        if (runs[1].status == 1) {
-            EXPECT_TRUE(output == v1);
-        }
-        EXPECT_TRUE(runs[0].status == 0 || runs[1].status == 0);
-    }
+    const int refusals = expect_whole_outputs_of_runs_at_once(
+        [&] { return run_folio(dir.path(), {"draft.v1.txt"}); },
+        [&] { return run_folio(dir.path(), {"draft.v2.txt"}); }, dir.path() / "draft-o.txt", v1, v2,
+        [&](const Process& p) {
+            return p.status == 0 || (p.status == 1 && p.out == refused("draft-o.txt"));
+        },
+        [](const Process& p) { return p.status == 1; });
     RecordProperty("refusals", refusals);
 }
 

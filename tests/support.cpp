@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "folio/summary.h"
 
@@ -280,4 +281,36 @@ testing::AssertionResult SameBytes(const char* gotExpr, const char* expectedExpr
            << expected.size() << " bytes) differ first at offset " << at << "; from offset " << from
            << ":\n  got:      \"" << excerpt(got, from, kShown) << "\"\n  expected: \""
            << excerpt(expected, from, kShown) << "\"";
+}
+
+int expect_whole_outputs_of_runs_at_once(const std::function<Process()>& first,
+                                         const std::function<Process()>& second,
+                                         const fs::path& output, const std::string& v1,
+                                         const std::string& v2,
+                                         const std::function<bool(const Process&)>& told,
+                                         const std::function<bool(const Process&)>& refused) {
+    int refusals = 0;
+    for (int round = 0; round < 20; ++round) {
+        Process runs[2];
+        std::thread other([&] { runs[1] = second(); });
+        runs[0] = first();
+        other.join();
+        const std::string written = read_file(output);
+        for (const Process& p : runs) {
+            EXPECT_TRUE(told(p)) << p.status << ":\n" << p.out << p.err;
+            refusals += refused(p);
+        }
+        if (written != v1 && written != v2) {
+            ADD_FAILURE() << "a mixture in round " << round;
+            return refusals;
+        }
+        if (refused(runs[0])) {
+            EXPECT_TRUE(written == v2);
+        }
+        if (refused(runs[1])) {
+            EXPECT_TRUE(written == v1);
+        }
+        EXPECT_FALSE(refused(runs[0]) && refused(runs[1])) << "both refused in round " << round;
+    }
+    return refusals;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -126,6 +127,19 @@ Process run_folio(const fs::path& dir, const std::vector<std::string>& args,
 /// input; with `merged`, its standard error goes to its standard output.
 Process run_check(const fs::path& dir, const std::vector<std::string>& args,
                   const std::string& input = "", bool merged = false);
+
+/// Two runs of a program started at once, 20 rounds of them, that write one
+/// output: `first` writes `v1` there, `second` writes `v2`. Each round
+/// expects every run to be `told` as it should, the output to be one of the
+/// two whole, never a mixture (the rounds stop at the first), a run that was
+/// `refused` to have left the other's, and never both refused. Gives the
+/// number of refusals in all rounds.
+int expect_whole_outputs_of_runs_at_once(const std::function<Process()>& first,
+                                         const std::function<Process()>& second,
+                                         const fs::path& output, const std::string& v1,
+                                         const std::string& v2,
+                                         const std::function<bool(const Process&)>& told,
+                                         const std::function<bool(const Process&)>& refused);
 
 /// Compares two byte strings of any size; where they differ, says at which
 /// offset and shows some bytes of each around it, escaped, instead of both
