@@ -259,19 +259,12 @@ int64_t struck_byte(const WatchedLine& line, int col) {
     unsigned char shown = ' ';
     for (int n = 0; n < line.passCount; ++n) {
         const Fragment& p = line.passes[n];
-        int here = 0;
-        for (int i = 0; i < p.len; ++i) {
-            const unsigned char b = p.start[i];
-            if (b == kBackspace) {
-                here -= here > 0 ? 1 : 0;
-                continue;
-            }
-            if (here == col && strikes_through(shown, b)) {
+        walk_backspaced(p, [&](int here, int i) {
+            if (here == col && strikes_through(shown, p.start[i])) {
                 at = (p.start - line.passes[0].start) + i;
-                shown = b;
+                shown = p.start[i];
             }
-            ++here;
-        }
+        });
     }
     return at < 0 ? col : at;
 }

@@ -64,28 +64,6 @@ LineImage merge_fragments(const RawLine& line, ImageBuffer& buffer) {
     return ended(image, buffer, len);
 }
 
-namespace {
-
-/// Lays one pass over the image byte by byte, a backspace taking it back a
-/// column; gives the furthest column it reached.
-int overlay_backspaced(unsigned char* columns, const Fragment& f) {
-    int col = 0;
-    int reached = 0;
-    for (int i = 0; i < f.len; ++i) {
-        const unsigned char c = f.start[i];
-        if (c == kBackspace) {
-            col -= col > 0 ? 1 : 0;
-            continue;
-        }
-        columns[col] = strikes_through(columns[col], c) ? c : columns[col];
-        ++col;
-        reached = col > reached ? col : reached;
-    }
-    return reached;
-}
-
-}  // namespace
-
 bool holds_backspace(const RawLine& line) {
     for (int n = 0; n < line.fragmentCount; ++n) {
         const Fragment& f = line.fragments[n];
@@ -107,7 +85,11 @@ LineImage merge_backspaced(const RawLine& line, ImageBuffer& buffer) {
     std::memset(columns, ' ', static_cast<size_t>(longest));
     int len = 0;
     for (int n = 0; n < line.fragmentCount; ++n) {
-        const int reached = overlay_backspaced(columns, line.fragments[n]);
+        const Fragment& pass = line.fragments[n];
+        const int reached = walk_backspaced(pass, [columns, &pass](int col, int i) {
+            const unsigned char c = pass.start[i];
+            columns[col] = strikes_through(columns[col], c) ? c : columns[col];
+        });
         len = reached > len ? reached : len;
     }
     LineImage image;

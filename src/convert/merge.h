@@ -114,6 +114,25 @@ constexpr unsigned char kBackspace = 0x08;
 /// Whether a pass of `line` holds a backspace.
 bool holds_backspace(const RawLine& line);
 
+/// Walks a pass whose backspaces each take it back a column (none before
+/// the first): `strike(column, offset)` for each byte that lands on a
+/// column, in order. Gives the furthest column the pass reached.
+template <typename Strike>
+int walk_backspaced(const Fragment& pass, Strike strike) {
+    int col = 0;
+    int reached = 0;
+    for (int i = 0; i < pass.len; ++i) {
+        if (pass.start[i] == kBackspace) {
+            col -= col > 0 ? 1 : 0;
+            continue;
+        }
+        strike(col, i);
+        ++col;
+        reached = col > reached ? col : reached;
+    }
+    return reached;
+}
+
 /// Builds the image of `line` in `buffer` as merge_fragments does, but a
 /// backspace in a pass moves it back a column (none before the first), so
 /// that "X\bX" and "_\bX" merge as passes over each other do. The image
