@@ -129,6 +129,19 @@ int merge_passes(Scan& scan, int pos, int cr, int limit, unsigned char* columns,
     }
 }
 
+/// merge_passes over the line's window, the image ended by its LF and the
+/// line measured into `taken`; the offset of the LF, or -1 as merge_passes.
+template <typename Scan>
+inline int merge_measured(Scan& scan, int pos, int cr, ImageBuffer& image, Taken& taken,
+                          int& passes, int& width) {
+    const int lf = merge_passes(scan, pos, cr, pos + kRawWindow, image, passes, width);
+    if (lf >= 0) {
+        image[width] = '\n';
+        taken.measure(lf + 1 - pos, width, passes);
+    }
+    return lf;
+}
+
 /// The image of a line of `len` bytes that begins with a form feed and holds
 /// nothing else special: the page break, the form feed's own column as a
 /// blank, the rest of the line and its LF, in `image`.
@@ -159,12 +172,10 @@ inline bool overstruck_line(const PlainRoute& route, Scan& scan, int pos, int cr
     if constexpr (!kWatched) {
         int passes = 0;
         int width = 0;
-        const int lf = merge_passes(scan, pos, cr, limit, route.image, passes, width);
+        const int lf = merge_measured(scan, pos, cr, route.image, taken, passes, width);
         if (lf < 0) {
             return false;
         }
-        route.image[width] = '\n';
-        taken.measure(lf + 1 - pos, width, passes);
         line = RouteLine{route.image, width, lf, passes};
         return true;
     }
@@ -298,10 +309,7 @@ FOLIO_NOINLINE MergedLine merge_ordinary_passes(Scan& scan, int pos, int cr, Ima
         return MergedLine{scan.data + pos, lf, cr - pos};
     }
     int width = 0;
-    lf = merge_passes(passes, pos, cr, pos + kRawWindow, image, count, width);
-    if (lf >= 0) {
-        taken.measure(lf + 1 - pos, width, count);
-    }
+    lf = merge_measured(passes, pos, cr, image, taken, count, width);
     scan = passes;
     return MergedLine{image, lf, width};
 }
