@@ -129,14 +129,13 @@ int merge_passes(Scan& scan, int pos, int cr, int limit, unsigned char* columns,
     }
 }
 
-/// merge_passes over the line's window, the image ended by its LF and the
-/// line measured into `taken`; the offset of the LF, or -1 as merge_passes.
+/// merge_passes over the line's window, the line measured into `taken`;
+/// the offset of the LF, or -1 as merge_passes.
 template <typename Scan>
 inline int merge_measured(Scan& scan, int pos, int cr, ImageBuffer& image, Taken& taken,
                           int& passes, int& width) {
     const int lf = merge_passes(scan, pos, cr, pos + kRawWindow, image, passes, width);
     if (lf >= 0) {
-        image[width] = '\n';
         taken.measure(lf + 1 - pos, width, passes);
     }
     return lf;
@@ -176,6 +175,7 @@ inline bool overstruck_line(const PlainRoute& route, Scan& scan, int pos, int cr
         if (lf < 0) {
             return false;
         }
+        route.image[width] = '\n';
         line = RouteLine{route.image, width, lf, passes};
         return true;
     }
