@@ -52,9 +52,11 @@ long allocations_of_run(Converter& converter, const fs::path& dir, const char* n
     std::fflush(stdout);
     testing::internal::CaptureStdout();
     CallFiles call(&name, 1);  // made before the first run, as folio makes it
+    CommandLine options;
+    options.verbose = true;
     allocations = 0;
     counting = true;
-    quill_scan_file(converter, call, 0, name, true);
+    quill_scan_file(converter, call, 0, name, options);
     counting = false;
     testing::internal::GetCapturedStdout();
     fs::current_path(previous);

@@ -1,12 +1,9 @@
 // The files of a call end to end: no run empties a file that the call must
 // keep, however the names and links fall, and no file takes the place of a
 // closed standard descriptor.
-#include "files/files.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,7 +13,6 @@
 #include <cstdlib>
 #include <thread>
 
-#include "folio/inputs_ahead.h"
 #include "support.h"
 
 using namespace folio;
@@ -238,59 +234,6 @@ TEST(CallFiles, RefusesTheFileOfAStandardStream) {
         const int status = std::system(command.c_str());
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, row.status);
         EXPECT_EQ(read_file(dir.path() / "a-o.txt"), row.output);
-    }
-}
-
-// A worker reads an input ahead only if it is the regular file its name led
-// to when the call started, neither empty nor large, and not the file of the
-// call's standard output: any other is read at its turn, as the runs before
-// it left it.
-TEST(InputsAhead, OpensOnlyTheSmallFileANameLedToAtTheStart) {
-    TempDir dir;
-    const fs::path d = dir.path();
-    write_file(d / "small.txt", "       a\n");
-    write_file(d / "replaced.txt", "       before\n");
-    write_file(d / "large.txt", std::string(static_cast<size_t>(kAheadInputLimit) + 1, 'a'));
-    write_file(d / "grown.txt", "       a\n");
-    write_file(d / "stdout.txt", "       a\n");
-    write_file(d / "empty.txt", "");
-    ASSERT_EQ(mkfifo((d / "fifo.txt").c_str(), 0600), 0);
-    fs::create_directory(d / "folder.txt");
-    const char* const rows[] = {"small.txt",  "later.txt", "replaced.txt", "large.txt", "grown.txt",
-                                "stdout.txt", "fifo.txt",  "folder.txt",   "empty.txt"};
-    std::vector<std::string> paths;
-    for (const char* name : rows) {
-        paths.push_back((d / name).string());
-    }
-    std::vector<const char*> names;
-    for (const std::string& path : paths) {
-        names.push_back(path.c_str());
-    }
-    // The call's standard output is stdout.txt while it takes its identities.
-    std::fflush(stdout);
-    const int saved = dup(STDOUT_FILENO);
-    const int out = open(paths[5].c_str(), O_WRONLY | O_APPEND);
-    ASSERT_GE(saved, 0);
-    ASSERT_GE(out, 0);
-    dup2(out, STDOUT_FILENO);
-    const CallFiles call(names.data(), static_cast<int>(names.size()));
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-    close(out);
-
-    write_file(d / "later.txt", "       a\n");
-    write_file(d / "other.txt", "       after\n");
-    fs::rename(d / "other.txt", d / "replaced.txt");
-    write_file(d / "grown.txt", std::string(static_cast<size_t>(kAheadInputLimit) + 1, 'a'));
-    for (size_t i = 0; i < names.size(); ++i) {
-        SCOPED_TRACE(rows[i]);
-        struct stat opened;
-        const int fd = open_to_read_ahead(call, static_cast<int>(i), names[i], opened);
-        EXPECT_EQ(fd >= 0, i == 0);
-        if (fd >= 0) {
-            EXPECT_EQ(opened.st_size, 9);
-            close(fd);
-        }
     }
 }
 

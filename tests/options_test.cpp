@@ -11,7 +11,7 @@ namespace {
 struct OptionCase {
     const char* why;
     std::vector<const char*> args;  // after the program name
-    bool pageLengths;
+    bool plFlag;
     bool verbose;
     int firstName;
 };
@@ -35,7 +35,7 @@ TEST(OptionScan, ReadsLettersOneByOneAndStopsAtTheFirstName) {
         std::vector<const char*> argv = {"folio"};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         const CommandLine cl = scan_options(static_cast<int>(argv.size()), argv.data());
-        EXPECT_EQ(cl.pageLengths, c.pageLengths);
+        EXPECT_EQ(cl.plFlag, c.plFlag);
         EXPECT_EQ(cl.verbose, c.verbose);
         EXPECT_EQ(cl.firstName, c.firstName);
     }

@@ -375,13 +375,12 @@ TEST(Run, FailsWhenTheOutputCannotBeWritten) {
     EXPECT_SAME_BYTES(read_file(dir.path() / "big.txt"), big);
 }
 
-// A call of many files reads and converts its small inputs ahead, on other
-// threads, but must print and leave exactly what one call for each file,
-// one after the other, would, up to the first that fails.
+// A call of many files, one converter and one record of the call's files
+// for all its runs, must print and leave exactly what one call for each
+// file, one after the other, would, up to the first that fails.
 
-/// Inputs of every kind a run meets, small ones to keep the workers busy,
-/// and some that go the one-file way at their turn: an input too large to
-/// read ahead, one whose output is too large to keep, an empty one.
+/// Inputs of every kind a run meets: many small ones, a large one, one whose
+/// output is five times its size, an empty one.
 Files many_inputs() {
     Files files;
     for (int i = 0; i < 24; ++i) {
@@ -472,8 +471,7 @@ struct FatalCase {
 };
 
 // After a fatal error the call opens, empties and writes nothing more: the
-// outputs of the later files keep their bytes or stay absent, however far
-// ahead their inputs were read.
+// outputs of the later files keep their bytes or stay absent.
 TEST(ManyFiles, AFatalErrorInTheMiddleTouchesNothingAfterIt) {
     const FatalCase cases[] = {
         {"an input that is missing", "quill: Error opening input file 'bad.txt'",

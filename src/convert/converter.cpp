@@ -1,6 +1,7 @@
 #include "convert/converter.h"
 
 #include "convert/chars.h"
+#include "convert/compiler.h"
 #include "convert/line_findings.h"
 #include "convert/margin.h"
 #include "convert/merge.h"

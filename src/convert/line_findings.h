@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "convert/compiler.h"
 #include "convert/margin.h"
 #include "convert/notes.h"
 #include "convert/split.h"

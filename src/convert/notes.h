@@ -5,18 +5,11 @@
 
 #include <cstdint>
 
+#include "convert/compiler.h"
 #include "convert/findings.h"
 #include "convert/margin.h"
 #include "convert/output.h"
 #include "convert/pages.h"
-
-#if defined(__GNUC__)
-/// Keeps a rare step out of line, so that the registers of the loop around
-/// it go to that loop.
-#define FOLIO_NOINLINE __attribute__((noinline))
-#else
-#define FOLIO_NOINLINE
-#endif
 
 namespace folio {
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "convert/bytes16.h"
+#include "convert/compiler.h"
 #include "convert/line_findings.h"
 #include "convert/merge.h"
 

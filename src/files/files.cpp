@@ -68,13 +68,7 @@ void CallFiles::note_standard_streams() {
     }
 }
 
-CallFiles::CallFiles(const char* const* names, int count) : CallFiles(names, count, Later{}) {
-    take_identities(0, count_);
-    index_identities();
-}
-
-CallFiles::CallFiles(const char* const* names, int count, Later)
-    : names_(names), count_(count > 0 ? count : 0) {
+CallFiles::CallFiles(const char* const* names, int count) : count_(count > 0 ? count : 0) {
     note_standard_streams();
     if (count_ == 0) {
         return;
@@ -86,24 +80,10 @@ CallFiles::CallFiles(const char* const* names, int count, Later)
     }
     inputs_.resize(size);
     outputs_.resize(size);
-    named_.resize(static_cast<size_t>(count_));
-    kinds_.resize(static_cast<size_t>(count_), kNotFound);
-}
-
-void CallFiles::take_identities(int from, int to) {
-    for (int i = from; i < to; ++i) {
-        struct stat st;
-        if (stat(names_[i], &st) == 0) {
-            named_[static_cast<size_t>(i)] = Identity{st.st_dev, st.st_ino};
-            kinds_[static_cast<size_t>(i)] = S_ISREG(st.st_mode) ? kRegular : kOther;
-        }
-    }
-}
-
-void CallFiles::index_identities() {
     for (int i = 0; i < count_; ++i) {
-        if (kinds_[static_cast<size_t>(i)] != kNotFound) {
-            const Identity& file = named_[static_cast<size_t>(i)];
+        struct stat st;
+        if (stat(names[i], &st) == 0) {
+            const Identity file{st.st_dev, st.st_ino};
             slot_of(inputs_, file) = Input{file, i, true};
         }
     }
@@ -126,17 +106,14 @@ Slot& CallFiles::slot_of(std::vector<Slot>& table, const Identity& file) {
 
 namespace {
 
-/// Closes what a run opened and says what failed; errno stays as the
-/// failure left it.
+/// Closes what a run opened and says what failed.
 CallFiles::Opened failed(CallFiles::Opened run, CallFiles::Failure failure) {
-    const int why = errno;
     if (run.input >= 0) {
         close(run.input);
     }
     if (run.output >= 0) {
         close(run.output);
     }
-    errno = why;
     return CallFiles::Opened{-1, -1, failure};
 }
 
@@ -149,13 +126,6 @@ CallFiles::Opened CallFiles::open_run(int index, const char* inputName, const ch
     if (run.input < 0 || fstat(run.input, &in) != 0 || S_ISDIR(in.st_mode)) {
         return failed(run, Failure::kInput);
     }
-    return open_run_on(index, run.input, in, outputName);
-}
-
-CallFiles::Opened CallFiles::open_run_on(int index, int inputFd, const struct stat& in,
-                                         const char* outputName) {
-    Opened run;
-    run.input = inputFd;
     struct stat out;
     run.output = open_unemptied(outputName, out);
     if (run.output < 0) {

@@ -53,26 +53,6 @@ class CallFiles {
     /// The record of a call that converts `names`, in that order.
     CallFiles(const char* const* names, int count);
 
-    /// The record of such a call whose identities are taken by the caller:
-    /// take_identities() over every index, then index_identities(), before
-    /// the first run.
-    struct Later {};
-    CallFiles(const char* const* names, int count, Later);
-    /// Takes the identities of the names at indexes [from, to). Threads may
-    /// take ranges that do not overlap at once, and nothing else.
-    void take_identities(int from, int to);
-    /// Makes the record of the inputs from the identities taken.
-    void index_identities();
-
-    /// What tells files apart: the device and the inode.
-    struct Identity {
-        dev_t dev = 0;
-        ino_t ino = 0;
-        bool operator==(const Identity& other) const {
-            return dev == other.dev && ino == other.ino;
-        }
-    };
-
     enum class Failure { kNone, kInput, kOutput };
     /// The descriptors of a run, both open, or the one that failed and none.
     struct Opened {
@@ -82,48 +62,24 @@ class CallFiles {
         long long inputSize = -1;  ///< the input's size if it is a regular file
     };
 
-    /// What a name of the call was before the first run.
-    struct Named {
-        Identity file;
-        bool found = false;  ///< the name led to a file
-        bool regular = false;
-    };
-    /// What the call's name at `index` was before the first run: a file
-    /// opened by that name later is the same one only if it has this
-    /// identity. Nothing is found for an index outside the call. Only reads
-    /// what was taken before the first run, so any thread may ask.
-    Named named_at_start(int index) const {
-        if (index < 0 || index >= count_) {
-            return Named{};
-        }
-        const unsigned char kind = kinds_[static_cast<size_t>(index)];
-        return Named{named_[static_cast<size_t>(index)], kind != kNotFound, kind == kRegular};
-    }
-
-    /// Whether `file`, a regular file, is that of standard output or error.
-    /// Only reads what the constructor took, so any thread may ask.
-    bool is_standard_stream(const Identity& file) const {
-        return (standard_[0].regular && standard_[0].file == file) ||
-               (standard_[1].regular && standard_[1].file == file);
-    }
-
     /// Opens the input of run `index` (the call's name at `index`) and its
     /// output, and empties the output, unless it is the input itself, the
     /// file of standard output or standard error, a file named as an input
     /// later in the call, or a file the call has written from another input.
     /// A folder is not an input. The output is locked before it is emptied,
     /// and refused if another run holds its lock. On failure nothing is
-    /// left open, the output is unchanged and errno says why, if a call
-    /// failed. Allocates nothing.
+    /// left open and the output is unchanged. Allocates nothing.
     Opened open_run(int index, const char* inputName, const char* outputName);
 
-    /// As open_run(), for an input opened already: `in` is what fstat()
-    /// said of it, and `input` its descriptor, closed on failure as
-    /// open_run() closes the input it opened, or -1 for an input that was
-    /// read and closed.
-    Opened open_run_on(int index, int input, const struct stat& in, const char* outputName);
-
   private:
+    /// What tells files apart: the device and the inode.
+    struct Identity {
+        dev_t dev = 0;
+        ino_t ino = 0;
+        bool operator==(const Identity& other) const {
+            return dev == other.dev && ino == other.ino;
+        }
+    };
     /// A file named as an input, and the last index it is named at.
     struct Input {
         Identity file;
@@ -141,6 +97,12 @@ class CallFiles {
     /// call: the file a descriptor is open on does not change, and a call of
     /// many small files would pay two more system calls for each.
     void note_standard_streams();
+    /// Whether `file`, a regular file, is that of standard output or error.
+    bool is_standard_stream(const Identity& file) const {
+        return (standard_[0].regular && standard_[0].file == file) ||
+               (standard_[1].regular && standard_[1].file == file);
+    }
+
     /// The slot of `file` in `table`, or the free slot where it belongs.
     /// Tables are sized up front, never full, and never empty when searched.
     template <typename Slot>
@@ -152,15 +114,9 @@ class CallFiles {
         bool regular = false;
     };
     Stream standard_[2];
-    const char* const* names_ = nullptr;
     int count_ = 0;
     std::vector<Input> inputs_;
     std::vector<Output> outputs_;
-    // What each name led to before the first run, by index: its identity,
-    // and what kind of file it is, kept apart so as to take 17 bytes a name.
-    enum : unsigned char { kNotFound, kRegular, kOther };
-    std::vector<Identity> named_;
-    std::vector<unsigned char> kinds_;
 };
 
 }  // namespace folio

@@ -21,13 +21,9 @@ class LinefeedWarnings : public FindingObserver {
   public:
     LinefeedWarnings(std::FILE* to, const char* inputName) : to_(to), inputName_(inputName) {}
     void on_finding(const Finding& finding) override {
-        if (warns_of(finding)) {
+        if (finding.kind == FindingKind::kNoLinefeed && !finding.formFeedLast) {
             quill_warn_no_linefeed(to_, finding.runLine, inputName_);
         }
-    }
-    /// Whether `finding` is one that folio prints a warning for.
-    static bool warns_of(const Finding& finding) {
-        return finding.kind == FindingKind::kNoLinefeed && !finding.formFeedLast;
     }
 
   private:
