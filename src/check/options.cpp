@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,16 +19,18 @@ constexpr int kMaxWarnings = 259;
 constexpr int kIgnore = 260;
 constexpr int kMargin = 261;
 
-/// The formats of --format, each with its printer.
+/// The formats of --format, each with its printer and the words that follow
+/// its name in the usage text; the first is the default.
 struct Format {
     const char* name;
     MakePrinter make;
+    const char* usage;
 };
 const Format kFormats[] = {
-    {"text", make_text_printer},
-    {"json", make_json_printer},
-    {"github", make_github_printer},
-    {"sarif", make_sarif_printer},
+    {"text", make_text_printer, " (the default)"},
+    {"json", make_json_printer, ": one object a file"},
+    {"github", make_github_printer, ": GitHub Actions annotations"},
+    {"sarif", make_sarif_printer, ": a SARIF 2.1.0 log"},
 };
 
 const option kLongOptions[] = {
@@ -63,6 +66,46 @@ std::string kind_names() {
         list += kind_info(static_cast<CheckKind>(i)).name;
     }
     return list;
+}
+
+/// "text (the default); json: one object a file; ..."
+std::string format_usage() {
+    std::string list;
+    for (const Format& f : kFormats) {
+        if (!list.empty()) list += "; ";
+        list += std::string(f.name) + f.usage;
+    }
+    return list;
+}
+
+/// The widest line of the usage text, and the column in which the words of
+/// an option go on.
+constexpr size_t kUsageWidth = 78;
+constexpr size_t kUsageIndent = 23;
+
+/// The line of an option: `option` in front of `words`, filled into lines of
+/// at most kUsageWidth columns, those after the first indented to
+/// kUsageIndent.
+std::string usage_lines(const std::string& option, std::string_view words) {
+    std::string lines = option;
+    size_t column = option.size();
+    size_t start = 0;
+    while (start < words.size()) {
+        const size_t end = std::min(words.find(' ', start), words.size());
+        const std::string_view word = words.substr(start, end - start);
+        if (start > 0 && column + 1 + word.size() > kUsageWidth) {
+            lines += '\n';
+            lines.append(kUsageIndent, ' ');
+            column = kUsageIndent;
+        } else if (start > 0) {
+            lines += ' ';
+            ++column;
+        }
+        lines += word;
+        column += word.size();
+        start = end + 1;
+    }
+    return lines + '\n';
 }
 
 bool parse_format(const char* name, CheckCommandLine& cl, std::string& error) {
@@ -192,13 +235,16 @@ void print_check_usage(std::FILE* to) {
         "                       the margin from the first line with text (0: none);\n"
         "                       the findings and the text of -o follow\n"
         "  -b, --backspace    also merge strikes drawn with backspaces, as groff\n"
-        "                       -Tascii -P-c writes bold and underline\n"
-        "      --format=FMT   text (the default); json: one object a file; github:\n"
-        "                       GitHub Actions annotations; sarif: a SARIF 2.1.0 log\n"
-        "      --ignore=KIND[,KIND...]  neither report nor count findings of these\n"
-        "                       kinds (width, margin, character, translated,\n"
-        "                       page-length, no-linefeed, overstrike, margin-digits,\n"
-        "                       line-number, kept-margin, form-feed, underline-blank)\n"
+        "                       -Tascii -P-c writes bold and underline\n",
+        to);
+    // The formats and the kinds as their tables give them.
+    std::fputs(usage_lines("      --format=FMT   ", format_usage()).c_str(), to);
+    std::fputs(
+        usage_lines("      --ignore=KIND[,KIND...]  ",
+                    "neither report nor count findings of these kinds (" + kind_names() + ")")
+            .c_str(),
+        to);
+    std::fputs(
         "      --max-warnings=N  fail (status 1) on more than N warnings in all\n"
         "  -q, --quiet        print no findings: the exit status only\n"
         "  -h, --help         print this help and exit\n"
