@@ -10,6 +10,14 @@
 
 namespace folio {
 
+const CheckFormat kCheckFormats[] = {
+    {"text", make_text_printer, " (the default)"},
+    {"json", make_json_printer, ": one object a file"},
+    {"github", make_github_printer, ": GitHub Actions annotations"},
+    {"sarif", make_sarif_printer, ": a SARIF 2.1.0 log"},
+};
+const size_t kCheckFormatCount = sizeof kCheckFormats / sizeof kCheckFormats[0];
+
 namespace {
 
 constexpr int kNoMarks = 256;
@@ -18,20 +26,6 @@ constexpr int kVersion = 258;
 constexpr int kMaxWarnings = 259;
 constexpr int kIgnore = 260;
 constexpr int kMargin = 261;
-
-/// The formats of --format, each with its printer and the words that follow
-/// its name in the usage text; the first is the default.
-struct Format {
-    const char* name;
-    MakePrinter make;
-    const char* usage;
-};
-const Format kFormats[] = {
-    {"text", make_text_printer, " (the default)"},
-    {"json", make_json_printer, ": one object a file"},
-    {"github", make_github_printer, ": GitHub Actions annotations"},
-    {"sarif", make_sarif_printer, ": a SARIF 2.1.0 log"},
-};
 
 const option kLongOptions[] = {
     {"backspace", no_argument, nullptr, 'b'},
@@ -50,10 +44,9 @@ const option kLongOptions[] = {
 /// "text, json, github or sarif".
 std::string format_names() {
     std::string list;
-    const size_t n = sizeof kFormats / sizeof kFormats[0];
-    for (size_t i = 0; i < n; ++i) {
-        if (i > 0) list += i + 1 == n ? " or " : ", ";
-        list += kFormats[i].name;
+    for (size_t i = 0; i < kCheckFormatCount; ++i) {
+        if (i > 0) list += i + 1 == kCheckFormatCount ? " or " : ", ";
+        list += kCheckFormats[i].name;
     }
     return list;
 }
@@ -71,7 +64,7 @@ std::string kind_names() {
 /// "text (the default); json: one object a file; ..."
 std::string format_usage() {
     std::string list;
-    for (const Format& f : kFormats) {
+    for (const CheckFormat& f : kCheckFormats) {
         if (!list.empty()) list += "; ";
         list += std::string(f.name) + f.usage;
     }
@@ -109,7 +102,7 @@ std::string usage_lines(const std::string& option, std::string_view words) {
 }
 
 bool parse_format(const char* name, CheckCommandLine& cl, std::string& error) {
-    for (const Format& f : kFormats) {
+    for (const CheckFormat& f : kCheckFormats) {
         if (std::strcmp(name, f.name) == 0) {
             cl.makePrinter = f.make;
             return true;
