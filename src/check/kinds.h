@@ -58,7 +58,7 @@ struct CheckFinding {
 
 /// A row of the table.
 struct KindInfo {
-    CheckKind kind;
+    CheckKind kind;    ///< the row's own, which the table's order is checked against
     const char* name;  ///< as the reports show it
     Severity severity;
     const char* description;  ///< one sentence saying what it finds
