@@ -352,8 +352,9 @@ inline int take_ordinary_lines(SpecialScan<Classify>& scan, int pos, int safeEnd
                                const OrdinaryLine& test, CheckFigures& figures, Output::Cursor& out,
                                int& longestPlain, ImageBuffer& image, Taken& taken) {
     constexpr ptrdiff_t kWidestWritten = kMaxColumns + 1;  // with its LF
-    // An overstruck line is merged here without a look at its bytes for the
-    // observer that watches the lines.
+    // An overstruck line is merged here before its bytes are looked at for
+    // the observer that watches the lines: what is known of every ordinary
+    // line would have to rule out its findings.
     constexpr bool kOverstruckTaken = !kWatched || !may_have_findings(ordinary_facts());
     if (out.end - out.at <= kWidestWritten) {
         return pos;
@@ -389,7 +390,7 @@ inline int take_ordinary_lines(SpecialScan<Classify>& scan, int pos, int safeEnd
             if (len == 0) {
                 *at++ = '\n';
             } else if (ordinary.is(line, len, blocks) &&
-                       !(kWatched &&
+                       !(kWatched &&  // a line of one pass
                          may_have_findings(ordinary_facts(line, ordinary.margin, false)))) {
                 ordinary.count(figures, len);
                 copy_short_line(at, line + ordinary.margin);
@@ -552,6 +553,7 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
             out = route.notes.line_notes(out, check, firstInputLine + (out.lines - first));
         }
         if constexpr (kWatched) {
+            // Nothing to convert: the route takes plain lines only.
             if (may_have_findings(checked_line_facts(text, check, figures.leftMargin, pageBreak,
                                                      underscoreStruck, false))) {
                 const RouteLine watched{text, len, end, passes};
