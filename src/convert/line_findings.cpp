@@ -1,7 +1,5 @@
 #include "convert/line_findings.h"
 
-#include <cstring>
-
 #include "convert/byte_classes.h"
 #include "convert/utf8.h"
 
@@ -180,9 +178,7 @@ bool text_blank(const WatchedLine& line, const bool* text, int col) {
 void tell_underline_blanks(const WatchedLine& line, const Notes& notes) {
     // An underline over a blank shows as an underscore in the merged line,
     // and most overstruck lines show none.
-    const int shown = line.imageLen - first_column(line);
-    if (shown <= 0 ||
-        std::memchr(line.image + first_column(line), '_', static_cast<size_t>(shown)) == nullptr) {
+    if (!shows_underscore(line.image + first_column(line), line.imageLen - first_column(line))) {
         return;
     }
     // Most overstruck lines are bold, with no pass of underscores alone.
