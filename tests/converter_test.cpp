@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <thread>
 
 #include "convert/margin.h"
@@ -248,6 +249,23 @@ TEST(Findings, ColumnsAreTheBytesOfTheInputLine) {
                 EXPECT_TRUE(names_its_byte(c.in, x)) << static_cast<int>(x.kind);
             }
         }
+    }
+}
+
+// A caller may give any margin: the widest a line can be and the widest of
+// all find the number of a line that starts a page alike.
+TEST(Findings, TheWidestMarginsFindALineNumber) {
+    for (const int64_t margin : {int64_t{kRawWindow}, INT64_MAX}) {
+        SCOPED_TRACE(margin);
+        ConvertSetup setup;
+        setup.observe = true;
+        setup.margin = margin;
+        const std::vector<Finding> all = convert("\f  12 hello\n", setup).findings;
+        const auto number = std::find_if(all.begin(), all.end(), [](const Finding& f) {
+            return f.kind == FindingKind::kLineNumber;
+        });
+        ASSERT_NE(number, all.end());
+        EXPECT_EQ(number->column, 4);
     }
 }
 
