@@ -124,6 +124,16 @@ Slot& CallFiles::slot_of(std::vector<Slot>& table, const Identity& file) {
     return table[at];
 }
 
+bool CallFiles::named_later_now(int index, const Identity& file) const {
+    for (int i = index + 1; i < count_; ++i) {
+        struct stat st;
+        if (stat(names_[i], &st) == 0 && Identity{st.st_dev, st.st_ino} == file) {
+            return true;
+        }
+    }
+    return false;
+}
+
 namespace {
 
 /// Closes what a run opened and says what failed; errno stays as the
@@ -166,7 +176,9 @@ CallFiles::Opened CallFiles::open_run_on(int index, int inputFd, const struct st
     const bool inCall = index >= 0 && index < count_;
     const Input* named = inCall ? &slot_of(inputs_, output) : nullptr;
     Output* written = inCall ? &slot_of(outputs_, output) : nullptr;
-    const bool keep = output == input || (named != nullptr && named->used && named->last > index) ||
+    const bool keep = output == input ||
+                      (named != nullptr && named->used && named->last > index &&
+                       named_later_now(index, output)) ||
                       (written != nullptr && written->used && !(written->from == input)) ||
                       (S_ISREG(out.st_mode) && is_standard_stream(output));
     if (keep || !lock_opened(run.output, out) || !empty_opened(run.output, out)) {
