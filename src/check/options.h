@@ -9,8 +9,13 @@
 
 #include "check/printer.h"
 #include "check/report.h"
+#include "convert/layout_limits.h"
 
 namespace folio {
+
+/// The widest --margin: no line is wider than a piece of the read window, so
+/// a wider margin would remove nothing more.
+constexpr int64_t kMaxMargin = kRawWindow;
 
 /// What the command line asks for.
 struct CheckCommandLine {
