@@ -228,9 +228,9 @@ TEST(CheckOutputFile, ANewFileHasTheModeOfFoliosOutput) {
     }
 }
 
-// A setuid and setgid file of another owner: root gives the new file that
-// owner and group, and keeps both bits; a user who may give neither makes
-// the new file its own, without them.
+// A setuid and setgid file: root gives the new file its owner and group,
+// and keeps both bits, as does the owner of its own; a user who may give
+// neither makes the new file its own, without them.
 TEST(CheckOutputFile, KeepsTheOwnerOfASetuidFileOrDropsSetuid) {
     if (!as_root()) GTEST_SKIP() << "only root can make files of another owner";
     const OpenFolder folder;
@@ -240,17 +240,19 @@ TEST(CheckOutputFile, KeepsTheOwnerOfASetuidFileOrDropsSetuid) {
     fs::permissions(work / "a.txt", fs::perms(0644));
     const struct {
         int user;
+        uid_t ownerBefore;
         mode_t before;
         uid_t owner;
         mode_t after;
     } rows[] = {
-        {-1, 06755, kOther, 06755},
-        {kNobody, 06777, kNobody, 0777},
+        {-1, kOther, 06755, kOther, 06755},
+        {kNobody, kNobody, 06755, kNobody, 06755},
+        {kNobody, kOther, 06777, kNobody, 0777},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.user);
+        SCOPED_TRACE(std::to_string(row.user) + " on a file of " + std::to_string(row.ownerBefore));
         write_file(work / "out.txt", "keep\n");
-        ASSERT_EQ(chown((work / "out.txt").c_str(), kOther, kOther), 0);
+        ASSERT_EQ(chown((work / "out.txt").c_str(), row.ownerBefore, row.ownerBefore), 0);
         ASSERT_EQ(chmod((work / "out.txt").c_str(), row.before), 0);
         RunSetup setup;
         setup.user = row.user;

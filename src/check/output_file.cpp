@@ -304,7 +304,8 @@ int OutputFile::open_existing(const struct stat& existing, int input, const char
     // Held open for its lock and its attributes; its identity is the one
     // opened.
     locked_ = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    struct stat out = existing;
+    struct stat& out = old_;
+    out = existing;
     if (locked_ >= 0 && fstat(locked_, &out) != 0) {
         out = existing;
     }
@@ -326,16 +327,17 @@ int OutputFile::open_existing(const struct stat& existing, int input, const char
             why = std::strerror(errno);
             return -1;
         }
-        if (!keep_attributes(locked_, target_.c_str(), out, fd_)) {
-            why = std::strerror(errno);
-            return -1;
-        }
         return fd_;
     }
     way_ = Way::kInPlace;
     inPlace_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (inPlace_ < 0) {
         why = std::strerror(errno);
+        return -1;
+    }
+    // A file this user may write but not read is locked through this one.
+    if (locked_ < 0 && !lock_opened(inPlace_, out)) {
+        why = "in use by another run";
         return -1;
     }
     const std::string temporary = temporary_folder();
@@ -425,6 +427,11 @@ bool OutputFile::commit(const char*& why) {
 }
 
 bool OutputFile::rename_new(const char*& why) {
+    // What the old file had is given once the text is written, since a
+    // write takes setuid and file capabilities away.
+    if (existed_ && !keep_attributes(locked_, target_.c_str(), old_, fd_)) {
+        return false;
+    }
     // Closing may be where the last bytes fail to reach the disk; a file
     // without a name is closed once it has one.
     if (!unnamed_) {
