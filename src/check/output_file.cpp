@@ -427,8 +427,11 @@ bool OutputFile::commit(const char*& why) {
 }
 
 bool OutputFile::rename_new(const char*& why) {
-    // What the old file had is given once the text is written, since a
+    // What the old file has is given once the text is written, since a
     // write takes setuid and file capabilities away.
+    if (locked_ >= 0 && fstat(locked_, &old_) != 0) {
+        return false;
+    }
     if (existed_ && !keep_attributes(locked_, target_.c_str(), old_, fd_)) {
         return false;
     }

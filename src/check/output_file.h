@@ -73,7 +73,7 @@ class OutputFile {
     int locked_ = -1;       ///< the existing output, held open for its lock
     int inPlace_ = -1;      ///< the existing output, open to copy the text into
     bool existed_ = false;  ///< the output existed when it was opened
-    struct stat old_ {};    ///< what it was then
+    struct stat old_ {};    ///< what it is
     bool unnamed_ = false;  ///< the new file has no name until it is put in place
     std::string target_;    ///< the file the new file replaces, links followed
     std::string named_;     ///< the new file's name while it has one, not in place
