@@ -6,6 +6,7 @@
 // have them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -423,10 +425,19 @@ class HalfWayCheck {
 
     std::string err() const { return read_all(err_); }
 
+    /// Whether the new file is locked, as another run that opens it once it
+    /// is in place finds it.
+    bool new_file_locked() const {
+        const int fd = open(new_file().c_str(), O_RDONLY);
+        const bool locked = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (fd >= 0) close(fd);
+        return locked;
+    }
+
   private:
-    /// Whether the check has a file open in `dir_` that has no name, or the
-    /// name of folio-check's new files.
-    bool holds_a_new_file() const {
+    /// The name in /proc of the file the check has open in `dir_` that has
+    /// no name, or the name of folio-check's new files; empty if none.
+    std::string new_file() const {
         std::error_code ec;
         const fs::path fds = "/proc/" + std::to_string(pid_) + "/fd";
         for (const auto& fd : fs::directory_iterator(fds, ec)) {
@@ -434,11 +445,13 @@ class HalfWayCheck {
             if (file.rfind(dir_.string() + "/", 0) == 0 &&
                 (file.find("(deleted)") != std::string::npos ||
                  file.find("/.folio-check-") != std::string::npos)) {
-                return true;
+                return fd.path().string();
             }
         }
-        return false;
+        return "";
     }
+
+    bool holds_a_new_file() const { return !new_file().empty(); }
 
     fs::path dir_;
     std::FILE* err_;
@@ -485,7 +498,9 @@ TEST(CheckOutputFile, NoEndingHalfWayLeavesAFileBehind) {
 }
 
 // Two checks make a missing file at once: the one that ends second finds it
-// made, is told so, and leaves it as the first made it.
+// made, is told so, and leaves it as the first made it. The new file is
+// locked from the start, so that a run that opens it once it is in place
+// waits for its maker to end.
 TEST(CheckOutputFile, OfTwoRunsThatMakeTheFileAtOnceOneIsTold) {
     for (const char* preload : {static_cast<const char*>(nullptr), FOLIO_NO_TMPFILE_LIBRARY}) {
         SCOPED_TRACE(preload != nullptr ? "named" : "unnamed");
@@ -495,6 +510,7 @@ TEST(CheckOutputFile, OfTwoRunsThatMakeTheFileAtOnceOneIsTold) {
         setup.preload = preload;
         HalfWayCheck first(dir.path(), {"-o", "out.txt"}, setup);
         ASSERT_TRUE(first.start());
+        EXPECT_TRUE(first.new_file_locked());
         const Process second = run_check(dir.path(), {"-o", "out.txt", "b.txt"});
         EXPECT_EQ(second.status, 0);
         EXPECT_EQ(second.err, "");
