@@ -1,7 +1,8 @@
 #!/bin/sh
 # folio-check's SARIF, validated by the SARIF Multitool: the log of a real
-# document, with a file that cannot be read among the inputs, must draw no
-# error and no warning.
+# document, with a file that cannot be read among the inputs, and the log of
+# a check whose text of -o cannot be written (at a file, and on standard
+# output) must draw no error and no warning.
 #
 #   check_sarif_validate.sh FOLIO_CHECK DOCUMENT [MULTITOOL]
 #
@@ -21,25 +22,41 @@ status=0
 (cd "$tmp" && "$check" --format=sarif document.txt "$tmp/document.txt" missing.txt \
     >folio.sarif 2>/dev/null) || status=$?
 [ "$status" = 2 ] || { echo "folio-check exited with $status"; exit 1; }
-# The .NET runtime of the Multitool needs no ICU for this.
-DOTNET_SYSTEM_GLOBALIZATION_INVARIANT=1 "$multitool" validate "$tmp/folio.sarif" \
-    --output "$tmp/verdict.sarif" >"$tmp/log" 2>&1 || { cat "$tmp/log"; exit 1; }
+status=0
+(cd "$tmp" && "$check" --format=sarif -o /dev/full document.txt >full.sarif 2>/dev/null) ||
+    status=$?
+[ "$status" = 2 ] || { echo "folio-check -o /dev/full exited with $status"; exit 1; }
+# With the text on standard output, the log is on standard error, before the
+# message.
+status=0
+(cd "$tmp" && "$check" --format=sarif -o - document.txt >/dev/full 2>stdout.sarif) || status=$?
+[ "$status" = 2 ] || { echo "folio-check -o - exited with $status"; exit 1; }
+sed -i '$d' "$tmp/stdout.sarif"
+for sarif in folio full stdout; do
+    # The .NET runtime of the Multitool needs no ICU for this.
+    DOTNET_SYSTEM_GLOBALIZATION_INVARIANT=1 "$multitool" validate "$tmp/$sarif.sarif" \
+        --output "$tmp/$sarif.verdict" >"$tmp/log" 2>&1 || { cat "$tmp/log"; exit 1; }
+done
 # The verdict is SARIF too: each result is a rule the log breaks, at its
 # level (a warning where none is given); notes are advice.
-python3 - "$tmp/verdict.sarif" "$tmp/folio.sarif" <<'PY'
-import json, sys
-verdict = json.load(open(sys.argv[1], encoding="utf-8-sig"))
-log = json.load(open(sys.argv[2]))
-assert log["runs"][0]["results"], "the document has findings"
-assert log["runs"][0]["invocations"][0]["toolExecutionNotifications"], "missing.txt is noted"
-run = verdict["runs"][0]
-broken = [r for r in run["results"] if r.get("level", "warning") in ("error", "warning")]
-for r in broken:
-    print(r["ruleId"], r.get("level", "warning"), json.dumps(r["message"]))
-failures = [n for n in (run.get("invocations") or [{}])[0].get("toolExecutionNotifications", [])
-            if n.get("level") == "error"]
-for n in failures:
-    print("Multitool:", json.dumps(n["message"]))
-sys.exit(1 if broken or failures else 0)
+python3 - "$tmp" <<'PY'
+import json, os, sys
+failed = False
+for sarif in ["folio", "full", "stdout"]:
+    verdict = json.load(open(os.path.join(sys.argv[1], sarif + ".verdict"), encoding="utf-8-sig"))
+    log = json.load(open(os.path.join(sys.argv[1], sarif + ".sarif")))
+    assert log["runs"][0]["results"], "the document has findings"
+    assert log["runs"][0]["invocations"][0]["toolExecutionNotifications"], "the failure is noted"
+    run = verdict["runs"][0]
+    broken = [r for r in run["results"] if r.get("level", "warning") in ("error", "warning")]
+    for r in broken:
+        print(sarif, r["ruleId"], r.get("level", "warning"), json.dumps(r["message"]))
+    failures = [n for n in
+                (run.get("invocations") or [{}])[0].get("toolExecutionNotifications", [])
+                if n.get("level") == "error"]
+    for n in failures:
+        print(sarif, "Multitool:", json.dumps(n["message"]))
+    failed = failed or bool(broken or failures)
+sys.exit(1 if failed else 0)
 PY
 echo "ok: no error and no warning"

@@ -2,7 +2,8 @@
 # folio-check's findings opened by vim's quickfix, as a user opens them:
 # for each finding with a column, vim's cursor must stand on the line and
 # the byte that the finding names, in overstruck, tabbed, form-feed,
-# margin, UTF-8 and over-2048-byte lines.
+# margin, UTF-8 and over-2048-byte lines; and a file named as a finding
+# must not send vim anywhere else.
 #
 #   check_vim_quickfix.sh FOLIO_CHECK
 #
@@ -81,3 +82,19 @@ for encoding in 'encoding=utf-8' 'encoding=latin1 fileencodings='; do
     [ "$failed" -eq 0 ] || exit 1
     echo "$encoding: vim's cursor on the byte of all $checked findings with a column"
 done
+
+# A file named as a finding forges none: vim lists its one finding under the
+# name as shown, at its own line, and nothing at x.txt's line 99.
+forged='x.txt:99:1: error: forged [width]'
+printf '   a\tb\n' >"$forged"
+"$check" "$forged" >forged.txt 2>/dev/null || true
+cat >entries.vim <<'VIM'
+call writefile(map(getqflist(), 'bufname(v:val.bufnr) . "|" . v:val.lnum . "|" . v:val.col'),
+      \ 'entries.txt')
+qall!
+VIM
+vim -es -N -u NONE -i NONE -q forged.txt -S entries.vim </dev/null || true
+entries=$(cat entries.txt)
+[ "$entries" = 'x.txt\x3a99\x3a1: error: forged [width]|1|5' ] ||
+    { echo "vim read the forging name as: $entries"; exit 1; }
+echo "a name that reads as a finding forges none in vim"

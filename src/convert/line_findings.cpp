@@ -27,7 +27,7 @@ Finding at_column(const WatchedLine& line, FindingKind kind, int index) {
 /// The margin that a line starting a page keeps, counted in columns of its
 /// own: the learnt margin if those columns hold only blanks and digits, else 0.
 int64_t kept_margin(const WatchedLine& line) {
-    if (!line.pageBreak || line.marginAfter <= 0 || 1 + line.marginAfter > line.imageLen) {
+    if (!line.pageBreak || line.marginAfter <= 0 || line.marginAfter >= line.imageLen) {
         return 0;
     }
     for (int i = 1; i < 1 + line.marginAfter; ++i) {
@@ -93,8 +93,8 @@ void tell_line_number(const WatchedLine& line, const Notes& notes) {
         to = line.imageLen;  // nothing but margin bytes, before any text
     } else if (line.pageBreak) {
         from = 1;
-        const int64_t end = 1 + line.marginAfter;
-        to = end < line.imageLen ? static_cast<int>(end) : line.imageLen;
+        to = line.marginAfter < line.imageLen ? static_cast<int>(1 + line.marginAfter)
+                                              : line.imageLen;
     }
     for (int i = from; i < to; ++i) {
         if (is_digit(line.image[i])) {
