@@ -15,38 +15,67 @@ constexpr const char* translation_name(unsigned char to) {
     return to == '\'' ? "an apostrophe" : to == '-' ? "a hyphen" : "another byte";
 }
 
+/// Appends to the message of `size` bytes at `to` whose first `at` bytes are
+/// written; gives the bytes written then.
+template <typename... Args>
+size_t append(char* to, size_t size, size_t at, const char* format, Args... args) {
+    if (at >= size) return at;
+    const int n = std::snprintf(to + at, size - at, format, args...);
+    return n > 0 ? at + static_cast<size_t>(n) : at;
+}
+
 // The columns that the conversion adds are named, so that the user fixes
 // their cause rather than the text.
 void width_message(const CheckFinding& f, char* to, size_t size) {
-    const int n = std::snprintf(to, size, "line is %lld columns wide (limit %d)", whole(f.value),
-                                kMaxColumns);
-    size_t at = n > 0 && static_cast<size_t>(n) < size ? static_cast<size_t>(n) : size;
-    if (f.escapeColumns > 0 && at < size) {
-        const int m =
-            std::snprintf(to + at, size - at, "; %lld of them are escapes", whole(f.escapeColumns));
-        at += m > 0 ? static_cast<size_t>(m) : 0;
+    size_t at =
+        append(to, size, 0, "line is %lld columns wide (limit %d)", whole(f.value), kMaxColumns);
+    if (f.escapeColumns > 0) {
+        at = append(to, size, at, "; %lld of them are escapes", whole(f.escapeColumns));
     }
-    if (f.pageBreakColumns > 0 && at < size) {
-        std::snprintf(to + at, size - at, "; %lld of them are %s and the margin it keeps",
-                      whole(f.pageBreakColumns),
-                      f.moved ? "a page break moved here" : "the page break");
+    if (f.pageBreakColumns > 0) {
+        at = append(to, size, at, "; %lld of them are %s%s and the margin it keeps",
+                    whole(f.pageBreakColumns),
+                    f.moved ? "a page break moved here" : "the page break",
+                    f.formFeedFirst ? ", the form feed's own column" : "");
+    }
+    if (f.trailingBlanks > 0) {
+        append(to, size, at, "; %lld of them are trailing blanks", whole(f.trailingBlanks));
     }
 }
 
-// The column named is the annotation's, the last of the text in the margin.
+// The column named is the annotation's, the last of the text in the margin;
+// where that is a column of an escape, the byte it stands for is named too.
 void margin_message(const CheckFinding& f, char* to, size_t size) {
-    std::snprintf(to, size, "left margin holds text in column %lld; the line is kept whole",
-                  whole(f.value));
+    if (f.escapedByte >= 0) {
+        std::snprintf(to, size,
+                      "left margin holds byte 0x%02x, written as an escape: folio's annotation "
+                      "names column %lld; the line is kept whole",
+                      static_cast<unsigned>(f.escapedByte), whole(f.value));
+    } else {
+        std::snprintf(to, size, "left margin holds text in column %lld; the line is kept whole",
+                      whole(f.value));
+    }
 }
 
 void character_message(const CheckFinding& f, char* to, size_t size) {
-    if (f.codepoint >= 0) {
+    std::snprintf(to, size, "byte 0x%02x is not printable ASCII", static_cast<unsigned>(f.value));
+}
+
+// What is written is said as it is: 0xC4, which leads the characters from
+// U+0100 to U+013F, is written as a hyphen.
+void non_ascii_message(const CheckFinding& f, char* to, size_t size) {
+    const unsigned codepoint = static_cast<unsigned>(f.codepoint);
+    if (f.to != 0) {
+        std::snprintf(to, size,
+                      "character U+%04X is not ASCII; its first byte is written as %s (0x%02x), "
+                      "%s as %s",
+                      codepoint, translation_name(f.to), static_cast<unsigned>(f.to),
+                      f.bytes == 2 ? "the other" : "the others",
+                      f.bytes == 2 ? "an escape" : "escapes");
+    } else {
         std::snprintf(to, size,
                       "character U+%04X is not ASCII; its %d bytes are written as escapes",
-                      static_cast<unsigned>(f.codepoint), static_cast<int>(f.bytes));
-    } else {
-        std::snprintf(to, size, "byte 0x%02x is not printable ASCII",
-                      static_cast<unsigned>(f.value));
+                      codepoint, static_cast<int>(f.bytes));
     }
 }
 
@@ -103,16 +132,26 @@ void kept_margin_message(const CheckFinding& f, char* to, size_t size) {
 }
 
 void form_feed_message(const CheckFinding& f, char* to, size_t size) {
-    std::snprintf(to, size,
-                  "form feed after the start of the line moves the page break to line %lld; put "
-                  "it on a line of its own",
-                  whole(f.value));
+    if (f.value != 0) {
+        std::snprintf(to, size,
+                      "form feed after the start of the line moves the page break to line %lld; "
+                      "put it on a line of its own",
+                      whole(f.value));
+    } else if (f.startsPage) {
+        std::snprintf(to, size,
+                      "form feed after the start of the line loses its page break: the line "
+                      "already starts a page; put it on a line of its own");
+    } else {
+        std::snprintf(to, size,
+                      "form feed after the start of the line loses its page break: no line "
+                      "follows");
+    }
 }
 
 void underline_blank_message(const CheckFinding&, char* to, size_t size) {
     std::snprintf(to, size,
-                  "underline strikes the blank between two words: \"_\" is written where the text "
-                  "has a blank");
+                  "underline writes \"_\" where the text has no character; underline only the "
+                  "words");
 }
 
 /// A description made at compile time, so that it names the layout's limits
@@ -186,14 +225,18 @@ constexpr KindInfo kKinds[] = {
     {CheckKind::kMargin, "margin", kError,
      "The removed left margin holds something other than blanks and digits.", margin_message},
     {CheckKind::kCharacter, "character", kError,
-     "A byte that is not printable ASCII, written as an escape.", character_message},
+     "A byte that is not printable ASCII nor part of a UTF-8 character, written as an escape.",
+     character_message},
+    {CheckKind::kNonAscii, "non-ascii", kError,
+     "A well-formed UTF-8 character, which is not ASCII; its bytes are written as escapes.",
+     non_ascii_message},
     {CheckKind::kTranslated, "translated", kWarning, kTranslatedText.text, translated_message},
     {CheckKind::kPageLength, "page-length", kError, kPageLengthText.text, page_length_message},
     {CheckKind::kNoLinefeed, "no-linefeed", kWarning, kNoLinefeedText.text, no_linefeed_message},
     {CheckKind::kOverstrike, "overstrike", kError, kOverstrikeText.text, overstrike_message},
     {CheckKind::kMarginDigits, "margin-digits", kError,
-     "The removed margin ends in a digit that the text goes on from: the margin took the start "
-     "of the text.",
+     "The removed margin ends in a digit that the text goes on from with a digit or a mark "
+     "such as '.': the margin took the start of the text.",
      margin_digits_message},
     {CheckKind::kLineNumber, "line-number", kError,
      "A line written whole, as it starts a page or comes before the margin is learnt, keeps the "
@@ -203,10 +246,12 @@ constexpr KindInfo kKinds[] = {
      "A line that starts a page keeps its margin, since the form feed shares its line.",
      kept_margin_message},
     {CheckKind::kFormFeed, "form-feed", kWarning,
-     "A form feed that is not the first byte of its line moves the page break to the next line.",
+     "A form feed that is not the first byte of its line moves the page break to the next line, "
+     "or loses it.",
      form_feed_message},
     {CheckKind::kUnderlineBlank, "underline-blank", kWarning,
-     "An underline pass strikes a blank between two words, and an underscore is written there.",
+     "An underline writes an underscore where the text has no character: between words, past "
+     "them, over indentation.",
      underline_blank_message},
 };
 

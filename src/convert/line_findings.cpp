@@ -1,6 +1,9 @@
 #include "convert/line_findings.h"
 
+#include <cstdint>
+
 #include "convert/byte_classes.h"
+#include "convert/merge.h"
 #include "convert/utf8.h"
 
 namespace folio {
@@ -9,16 +12,253 @@ namespace {
 
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
+/// Whether text that begins with byte `c` goes on from a number before it:
+/// a digit, or a mark that follows a number in a section number, a list, a
+/// date, a time, a fraction or a percentage. A letter does not: a line
+/// number glued to its text ("1Network") is no part of the text.
+bool goes_on_from_number(unsigned char c) {
+    switch (c) {
+        case '.':
+        case ',':
+        case ':':
+        case ';':
+        case ')':
+        case ']':
+        case '-':
+        case '/':
+        case '%':
+        case '+':
+            return true;
+        default:
+            return is_digit(c);
+    }
+}
+
 /// The first column of the merged line that is the line's own: a page break
 /// in front is not.
 int first_column(const WatchedLine& line) { return line.pageBreak ? 1 : 0; }
 
+/// The first column of the line's margin: after the page break, and after
+/// the column of a form feed that was the line's first byte.
+int margin_start(const WatchedLine& line) {
+    return first_column(line) + (line.formFeedFirst ? 1 : 0);
+}
+
+/// Whether the line was overstruck: more than one pass, or strikes drawn
+/// with backspaces merged.
+bool overstruck(const WatchedLine& line) { return line.passCount > 1 || line.backspaced; }
+
+/// Calls `strike(column, offset)` for each byte of pass `p` that lands on a
+/// column, in the order the merge lays them: in a line whose strikes drawn
+/// with backspaces are merged, a backspace takes the pass back a column.
+/// Gives the columns the pass reaches.
+template <typename Strike>
+int each_strike(const Fragment& p, bool backspaced, Strike strike) {
+    if (backspaced) return walk_backspaced(p, strike);
+    for (int i = 0; i < p.len; ++i) strike(i, i);
+    return p.len;
+}
+
+/// The columns of the line's own, as its strikes laid them: for each, the
+/// byte of the input line that shows there, by the merge's rule (the first
+/// strike stays, a later one takes its place only where it shows through
+/// and differs, so an equal later strike changes no column), and whether
+/// any strike puts a byte other than a blank or an underscore there. Made
+/// once a line, on the first question, by one walk over its strikes: the
+/// findings of a line cost no more than its bytes, however many strikes it
+/// has. A line of one pass is not walked: each column is its own byte.
+class LineColumns {
+  public:
+    explicit LineColumns(const WatchedLine& line) : line_(line) {}
+    LineColumns(const LineColumns&) = delete;
+    LineColumns& operator=(const LineColumns&) = delete;
+
+    /// The byte of the input line, from 1, that put column `index` of the
+    /// merged line (the page break in front counted) into the printed line.
+    /// 0 for a page break that a form feed of the line before asked for.
+    int64_t input_column(int index) {
+        int col = index;
+        if (line_.pageBreak) {
+            if (index == 0) return line_.pageBreakMoved ? 0 : line_.pieceColumn + 1;
+            col = index - 1;
+        }
+        if (!overstruck(line_)) return line_.pieceColumn + col + 1;
+        build();
+        return line_.pieceColumn + stayed_[col] + 1;
+    }
+
+    /// Whether a strike puts a byte other than a blank or an underscore in
+    /// column `col` of the line's own.
+    bool letter(int col) {
+        build();
+        return letter_[col] != 0;
+    }
+
+    /// The columns of the line's own.
+    int width() const { return line_.imageLen - first_column(line_); }
+
+  private:
+    void build();
+
+    const WatchedLine& line_;
+    bool built_ = false;
+    int16_t stayed_[kImageSize];  ///< from the first pass's first byte; a raw line fits
+    unsigned char letter_[kImageSize];
+};
+static_assert(kRawWindow <= INT16_MAX, "a byte of a raw line fits the map");
+
+void LineColumns::build() {
+    if (built_) return;
+    built_ = true;
+    // Every column up to the widest a pass reaches is struck at least once:
+    // a pass reaches a column only from the one before it.
+    unsigned char shown[kImageSize];
+    int cols = 0;
+    const unsigned char* const base = line_.passes[0].start;
+    for (int n = 0; n < line_.passCount; ++n) {
+        const Fragment& p = line_.passes[n];
+        if (p.len == 0) continue;
+        const int offset = static_cast<int>(p.start - base);
+        each_strike(p, line_.backspaced, [&](int col, int i) {
+            const unsigned char b = p.start[i];
+            if (col == cols) {
+                stayed_[col] = static_cast<int16_t>(offset + i);
+                shown[col] = b;
+                letter_[col] = 0;
+                ++cols;
+            } else if (b != shown[col] && strikes_through(shown[col], b)) {
+                stayed_[col] = static_cast<int16_t>(offset + i);
+                shown[col] = b;
+            }
+            letter_[col] |= b != ' ' && b != '_' ? 1 : 0;
+        });
+    }
+}
+
+/// The strikes of pass `p` of `line`, in layers: the n-th strikes of its
+/// columns are a layer, as a pass of their own (a pass that is not drawn
+/// with backspaces is one layer). Gives the columns the pass reaches, with
+/// a bit in `underscores` for each layer that strikes "_" in each; layers
+/// past the last bit are one. `strikes` is room for a count a column.
+int underscore_layers(const WatchedLine& line, const Fragment& p, uint16_t* strikes,
+                      unsigned char* underscores) {
+    constexpr int kLayers = 8;
+    int reached = 0;
+    each_strike(p, line.backspaced, [&](int col, int i) {
+        if (col == reached) {
+            strikes[col] = 0;
+            underscores[col] = 0;
+            ++reached;
+        }
+        const int layer = strikes[col] < kLayers ? strikes[col] : kLayers - 1;
+        ++strikes[col];
+        if (p.start[i] == '_') underscores[col] |= static_cast<unsigned char>(1u << layer);
+    });
+    return reached;
+}
+
+/// The columns of an overstruck line where an underline writes "_" where
+/// the text has no character. An underline is a run of underscores that one
+/// layer of a pass strikes in columns next to each other (so that groff's
+/// "_\bX" and a bare "_" for a blank make one run), and that text
+/// overstrikes in at least one of its columns: a byte other than a blank or
+/// an underscore. An underscore of a run that nothing overstrikes is the
+/// text's own ("snake_case", a lone "_"). A column of an underline that
+/// shows "_", where no strike puts a byte of the text (neither a blank nor
+/// an underscore of an underline), had no character: `blank` is set there,
+/// 0 elsewhere, for each column of the line's own.
+void find_underline_blanks(const WatchedLine& line, LineColumns& columns, unsigned char* blank) {
+    const int cols = columns.width();
+    // The columns with a letter before each, and the runs over each column
+    // as differences from the column before: underlines and the text's own.
+    int16_t letters[kImageSize + 1];
+    int16_t underline[kImageSize + 1];
+    int16_t textOwned[kImageSize + 1];
+    letters[0] = 0;
+    for (int c = 0; c <= cols; ++c) {
+        if (c < cols) letters[c + 1] = static_cast<int16_t>(letters[c] + columns.letter(c));
+        underline[c] = textOwned[c] = 0;
+    }
+    uint16_t strikes[kImageSize];
+    unsigned char underscores[kImageSize];
+    for (int n = 0; n < line.passCount; ++n) {
+        if (line.passes[n].len == 0) continue;
+        const int reached = underscore_layers(line, line.passes[n], strikes, underscores);
+        int runStart[8] = {};
+        unsigned before = 0;
+        for (int c = 0; c < reached; ++c) {
+            const unsigned here = underscores[c];
+            const unsigned after = c + 1 < reached ? underscores[c + 1] : 0;
+            for (unsigned starts = here & ~before; starts != 0; starts &= starts - 1) {
+                runStart[__builtin_ctz(starts)] = c;
+            }
+            for (unsigned ends = here & ~after; ends != 0; ends &= ends - 1) {
+                const int from = runStart[__builtin_ctz(ends)];
+                int16_t* const runs = letters[c + 1] > letters[from] ? underline : textOwned;
+                ++runs[from];
+                --runs[c + 1];
+            }
+            before = here;
+        }
+    }
+    const unsigned char* const image = line.image + first_column(line);
+    int under = 0;
+    int owned = 0;
+    for (int c = 0; c < cols; ++c) {
+        under += underline[c];
+        owned += textOwned[c];
+        blank[c] = image[c] == '_' && under > 0 && owned == 0 && !columns.letter(c) ? 1 : 0;
+    }
+}
+
+/// A finding of a line, with where it stands among the line's others: its
+/// column in the merged line, and its rank among findings of one column.
+struct PlacedFinding {
+    Finding finding;
+    int index = 0;  ///< -1 for a finding without a column
+    int rank = 0;
+};
+
+enum Rank : int {
+    kRankMargin,
+    kRankWidth,
+    kRankMarginDigits,
+    kRankLineNumber,
+    kRankBytes,
+    kRankUnderline,
+    kRankFormFeed,
+};
+
+/// The findings of a line other than those of its bytes and underlines,
+/// each at most once, in the order of their places.
+class LineFindings {
+  public:
+    void add(const Finding& f, int index, Rank rank) {
+        int at = count_++;
+        while (at > 0 && !before(found_[at - 1], index, rank)) {
+            found_[at] = found_[at - 1];
+            --at;
+        }
+        found_[at] = PlacedFinding{f, index, rank};
+    }
+    int count() const { return count_; }
+    const PlacedFinding& operator[](int i) const { return found_[i]; }
+
+  private:
+    static bool before(const PlacedFinding& p, int index, Rank rank) {
+        return p.index < index || (p.index == index && p.rank <= rank);
+    }
+
+    PlacedFinding found_[kRankFormFeed + 2] = {};  ///< one of each rank, and a kept margin
+    int count_ = 0;
+};
+
 /// A finding of `kind` at column `index` of the merged line.
-Finding at_column(const WatchedLine& line, FindingKind kind, int index) {
+Finding at_column(const WatchedLine& line, LineColumns& columns, FindingKind kind, int index) {
     Finding f;
     f.kind = kind;
     f.line = line.inputLine;
-    f.column = input_column(line, index);
+    f.column = columns.input_column(index);
     f.printedColumn = index + 1 - first_column(line);
     f.margin = line.marginAfter;
     return f;
@@ -27,30 +267,54 @@ Finding at_column(const WatchedLine& line, FindingKind kind, int index) {
 /// The margin that a line starting a page keeps, counted in columns of its
 /// own: the learnt margin if those columns hold only blanks and digits, else 0.
 int64_t kept_margin(const WatchedLine& line) {
-    if (!line.pageBreak || line.marginAfter <= 0 || line.marginAfter >= line.imageLen) {
+    const int from = margin_start(line);
+    if (!line.pageBreak || line.marginAfter <= 0 || line.marginAfter > line.imageLen - from) {
         return 0;
     }
-    for (int i = 1; i < 1 + line.marginAfter; ++i) {
+    for (int i = from; i < from + line.marginAfter; ++i) {
         if (line.image[i] != ' ' && !is_digit(line.image[i])) return 0;
     }
     return line.marginAfter;
 }
 
+/// The byte of the image whose escape holds column `column` (from 1) of the
+/// converted line, or -1 if that column is a byte written as itself.
+int32_t escape_holding(const WatchedLine& line, int column) {
+    int filled = 0;
+    for (int i = 0; i < line.imageLen; ++i) {
+        const bool escaped = byte_class(line.image[i]) == ByteClass::kEscaped;
+        filled += escaped ? kEscapeLen : 1;
+        if (filled >= column) return escaped ? line.image[i] : -1;
+    }
+    return -1;
+}
+
 /// Text in the removed margin, at the first of its bytes that is neither a
-/// blank nor a digit; the annotation names the last.
-void tell_margin(const WatchedLine& line, const Notes& notes) {
+/// blank nor a digit; the annotation names the last, which may be a column
+/// of an escape, so the byte of that escape is named too.
+void find_margin(const WatchedLine& line, LineColumns& columns, LineFindings& found) {
     const int strip =
         line.marginAfter < line.imageLen ? static_cast<int>(line.marginAfter) : line.imageLen;
     int at = 0;
     while (at < strip - 1 && (line.image[at] == ' ' || is_digit(line.image[at]))) ++at;
-    Finding f = at_column(line, FindingKind::kMargin, at);
+    Finding f = at_column(line, columns, FindingKind::kMargin, at);
     f.value = line.check.marginColumn;
-    notes.tell(f, line.at);
+    f.escapedByte = escape_holding(line, line.check.marginColumn);
+    found.add(f, at, kRankMargin);
+}
+
+/// The blanks that end the line, where the line is too wide only with them.
+int64_t widening_blanks(const WatchedLine& line) {
+    const int stop =
+        line.check.stripCols > first_column(line) ? line.check.stripCols : first_column(line);
+    int64_t blanks = 0;
+    for (int i = line.imageLen - 1; i >= stop && line.image[i] == ' '; --i) ++blanks;
+    return line.check.width - blanks <= kMaxColumns ? blanks : 0;
 }
 
 /// A line too wide, at the byte that fills the first column over the limit,
-/// with the columns that escapes and a page break add to it.
-void tell_width(const WatchedLine& line, const Notes& notes) {
+/// with the columns that escapes, a page break and trailing blanks add to it.
+void find_width(const WatchedLine& line, LineColumns& columns, LineFindings& found) {
     const int64_t target = line.check.stripCols + kMaxColumns;  // from 0
     int64_t filled = 0;
     int at = 0;
@@ -60,60 +324,65 @@ void tell_width(const WatchedLine& line, const Notes& notes) {
         filled += escaped ? kEscapeLen : 1;
         if (filled > target) break;
     }
-    Finding f = at_column(line, FindingKind::kWidth, at < line.imageLen ? at : line.imageLen - 1);
+    const int index = at < line.imageLen ? at : line.imageLen - 1;
+    Finding f = at_column(line, columns, FindingKind::kWidth, index);
     f.value = line.check.width;
     f.escapeColumns = line.escapes * kEscapeLen;
-    f.pageBreakColumns = line.pageBreak ? 1 + kept_margin(line) : 0;
+    f.pageBreakColumns = line.pageBreak ? margin_start(line) + kept_margin(line) : 0;
     f.pageBreakMoved = line.pageBreakMoved;
-    notes.tell(f, line.at);
+    f.formFeedFirst = line.formFeedFirst;
+    f.trailingBlanks = widening_blanks(line);
+    found.add(f, index, kRankWidth);
 }
 
-/// The removed margin ends in a digit and the kept text goes on from it.
-void tell_margin_digits(const WatchedLine& line, const Notes& notes) {
+/// The removed margin ends in a digit, and the kept text goes on from it:
+/// it begins with a digit or with a mark that follows a number.
+void find_margin_digits(const WatchedLine& line, LineColumns& columns, LineFindings& found) {
     const int edge = line.check.stripCols - 1;
     if (edge < 0 || line.check.marginColumn != 0 || !is_digit(line.image[edge]) ||
-        edge + 1 >= line.imageLen || line.image[edge + 1] == ' ') {
+        edge + 1 >= line.imageLen || !goes_on_from_number(line.image[edge + 1])) {
         return;
     }
     int digitsFrom = edge;
     while (digitsFrom > 0 && is_digit(line.image[digitsFrom - 1])) --digitsFrom;
-    Finding f = at_column(line, FindingKind::kMarginDigits, edge);
+    Finding f = at_column(line, columns, FindingKind::kMarginDigits, edge);
     f.value = line.marginAfter;
     f.marginLearnt = line.marginBefore == -1;
     f.to = line.image[edge];
     f.page = digitsFrom;
-    notes.tell(f, line.at);
+    found.add(f, edge, kRankMarginDigits);
 }
 
 /// A line written whole, margin and all, whose margin holds a digit.
-void tell_line_number(const WatchedLine& line, const Notes& notes) {
+void find_line_number(const WatchedLine& line, LineColumns& columns, LineFindings& found) {
     int from = 0;
     int to = 0;
     if (line.marginAfter == -1) {
         to = line.imageLen;  // nothing but margin bytes, before any text
     } else if (line.pageBreak) {
-        from = 1;
-        to = line.marginAfter < line.imageLen ? static_cast<int>(1 + line.marginAfter)
-                                              : line.imageLen;
+        from = margin_start(line);
+        to = line.marginAfter < line.imageLen - from ? from + static_cast<int>(line.marginAfter)
+                                                     : line.imageLen;
     }
     for (int i = from; i < to; ++i) {
         if (is_digit(line.image[i])) {
-            Finding f = at_column(line, FindingKind::kLineNumber, i);
+            Finding f = at_column(line, columns, FindingKind::kLineNumber, i);
             f.value = line.pageBreak ? 1 : 0;
-            notes.tell(f, line.at);
+            found.add(f, i, kRankLineNumber);
             return;
         }
     }
 }
 
 /// A line starting a page that keeps a margin of blanks in front of text.
-void tell_kept_margin(const WatchedLine& line, const Notes& notes) {
+void find_kept_margin(const WatchedLine& line, LineFindings& found) {
     const int64_t margin = kept_margin(line);
     if (margin == 0) return;
+    const int from = margin_start(line);
     bool blank = true;
     bool text = false;
-    for (int i = 1; i < line.imageLen; ++i) {
-        if (i < 1 + margin) {
+    for (int i = from; i < line.imageLen; ++i) {
+        if (i < from + margin) {
             blank = blank && line.image[i] == ' ';
         } else if (line.image[i] != ' ') {
             text = true;
@@ -127,149 +396,173 @@ void tell_kept_margin(const WatchedLine& line, const Notes& notes) {
     f.value = margin;
     f.margin = margin;
     f.pageBreakMoved = line.pageBreakMoved;
-    notes.tell(f, line.at);
+    found.add(f, -1, kRankMargin);
 }
 
-/// Each byte written as an escape or translated, and each UTF-8 sequence as
-/// one character.
-void tell_bytes(const WatchedLine& line, const Notes& notes) {
-    for (int i = first_column(line); i < line.imageLen; ++i) {
-        const unsigned char c = line.image[i];
+/// The column of the line's own that byte `offset` of the line strikes.
+int column_of_byte(const WatchedLine& line, int offset) {
+    const unsigned char* const base = line.passes[0].start;
+    for (int n = 0; n < line.passCount; ++n) {
+        const Fragment& p = line.passes[n];
+        if (p.len == 0) continue;
+        const int from = static_cast<int>(p.start - base);
+        if (offset < from || offset >= from + p.len) continue;
+        int column = offset - from;
+        each_strike(p, line.backspaced, [&](int col, int i) {
+            if (from + i == offset) column = col;
+        });
+        return column;
+    }
+    return 0;
+}
+
+/// A form feed after the start of the line, which moves the page break to
+/// the next line, or loses it.
+void find_form_feed(const WatchedLine& line, LineFindings& found) {
+    if (line.lateFormFeed < 0) return;
+    const int index = first_column(line) + column_of_byte(line, line.lateFormFeed);
+    Finding f;
+    f.kind = FindingKind::kFormFeed;
+    f.line = line.inputLine;
+    f.column = line.pieceColumn + line.lateFormFeed + 1;
+    f.printedColumn = index + 1 - first_column(line);
+    f.value = line.pageBreakTo;
+    f.lineStartsPage = line.pageBreak;
+    found.add(f, index, kRankFormFeed);
+}
+
+/// The findings of the bytes written as escapes or translated, one after
+/// another: a well-formed UTF-8 character is one, as non-ASCII text.
+class ByteFindings {
+  public:
+    ByteFindings(const WatchedLine& line, bool wanted)
+        : line_(line), at_(wanted ? next(first_column(line)) : line.imageLen) {}
+
+    /// The column of the next one; the line's width if there is none.
+    int index() const { return at_; }
+
+    Finding take(LineColumns& columns) {
+        const unsigned char c = line_.image[at_];
         const ByteClass cls = byte_class(c);
-        if (cls != ByteClass::kEscaped && cls != ByteClass::kTranslated) continue;
-        Finding f = at_column(
-            line,
-            cls == ByteClass::kEscaped ? FindingKind::kEscapedByte : FindingKind::kTranslatedByte,
-            i);
-        f.value = c;
-        if (cls == ByteClass::kTranslated) {
+        int length = 1;
+        Finding f;
+        const Utf8Sequence sequence =
+            utf8_sequence(line_.image + at_, static_cast<size_t>(line_.imageLen - at_));
+        if (c >= 0x80 && sequence.valid) {
+            f = at_column(line_, columns, FindingKind::kNonAscii, at_);
+            f.codepoint = sequence.codepoint;
+            f.sequenceBytes = sequence.length;
+            f.to = cls == ByteClass::kTranslated ? written_as(c) : 0;
+            length = sequence.length;
+        } else if (cls == ByteClass::kTranslated) {
+            f = at_column(line_, columns, FindingKind::kTranslatedByte, at_);
             f.to = written_as(c);
         } else {
-            const Utf8Sequence sequence =
-                utf8_sequence(line.image + i, static_cast<size_t>(line.imageLen - i));
-            if (sequence.valid) {
-                f.codepoint = sequence.codepoint;
-                f.sequenceBytes = sequence.length;
-                i += sequence.length - 1;
-            }
+            f = at_column(line_, columns, FindingKind::kEscapedByte, at_);
         }
-        notes.tell(f, line.at);
+        f.value = c;
+        at_ = next(at_ + length);
+        return f;
     }
-}
 
-/// Whether pass `p` holds text: a byte other than a blank or an underscore.
-bool holds_text(const Fragment& p) {
-    for (int i = 0; i < p.len; ++i) {
-        if (p.start[i] != ' ' && p.start[i] != '_') return true;
+  private:
+    int next(int from) const {
+        while (from < line_.imageLen) {
+            const ByteClass cls = byte_class(line_.image[from]);
+            if (cls == ByteClass::kEscaped || cls == ByteClass::kTranslated) break;
+            ++from;
+        }
+        return from;
+    }
+
+    const WatchedLine& line_;
+    int at_;
+};
+
+/// The findings of underlines where the text has no character, one a run of
+/// such columns, at the byte that wrote its first underscore.
+class UnderlineFindings {
+  public:
+    /// Looks for them in `line` if `wanted`; `blank` holds a flag for each
+    /// column of the line's own.
+    UnderlineFindings(const WatchedLine& line, LineColumns& columns, unsigned char* blank,
+                      bool wanted)
+        : line_(line), blank_(blank), end_(wanted ? columns.width() : 0) {
+        if (wanted) find_underline_blanks(line, columns, blank);
+        at_ = next(0);
+    }
+
+    /// The column of the next one in the merged line; past it if none.
+    int index() const { return at_ < end_ ? first_column(line_) + at_ : line_.imageLen; }
+
+    Finding take(LineColumns& columns) {
+        const Finding f =
+            at_column(line_, columns, FindingKind::kUnderlineBlank, first_column(line_) + at_);
+        int c = at_;
+        while (c < end_ && blank_[c]) ++c;
+        at_ = next(c);
+        return f;
+    }
+
+  private:
+    int next(int from) const {
+        while (from < end_ && !blank_[from]) ++from;
+        return from;
+    }
+
+    const WatchedLine& line_;
+    const unsigned char* blank_;
+    int end_;
+    int at_ = 0;
+};
+
+/// Whether the line holds a byte other than a blank.
+bool holds_text(const WatchedLine& line) {
+    for (int i = first_column(line); i < line.imageLen; ++i) {
+        if (line.image[i] != ' ') return true;
     }
     return false;
 }
 
-/// Whether the text passes have a blank at column `col`, and no underscore.
-bool text_blank(const WatchedLine& line, const bool* text, int col) {
-    for (int n = 0; n < line.passCount; ++n) {
-        if (text[n] && col < line.passes[n].len && line.passes[n].start[col] != ' ') return false;
-    }
-    return true;
-}
-
-/// Underscores that an underline pass writes over the blanks between words
-/// of the text passes: one finding for each run of them.
-void tell_underline_blanks(const WatchedLine& line, const Notes& notes) {
-    // An underline over a blank shows as an underscore in the merged line,
-    // and most overstruck lines show none.
-    if (!shows_underscore(line.image + first_column(line), line.imageLen - first_column(line))) {
-        return;
-    }
-    // Most overstruck lines are bold, with no pass of underscores alone.
-    bool text[kMaxFragments];
-    bool underline = false;
-    for (int n = 0; n < line.passCount; ++n) {
-        text[n] = holds_text(line.passes[n]);
-        underline = underline || !text[n];
-    }
-    if (!underline) return;
-    int textFirst = line.imageLen;
-    int textLast = -1;
-    for (int n = 0; n < line.passCount; ++n) {
-        const Fragment& p = line.passes[n];
-        if (!text[n]) continue;
-        int from = 0;
-        while (p.start[from] == ' ') ++from;  // a text pass has a byte that is not a blank
-        int to = p.len - 1;
-        while (p.start[to] == ' ') --to;
-        textFirst = from < textFirst ? from : textFirst;
-        textLast = to > textLast ? to : textLast;
-    }
-    const int first = first_column(line);
-    bool inRun = false;
-    for (int col = textFirst + 1; col < textLast; ++col) {
-        const bool struck = line.image[first + col] == '_' && text_blank(line, text, col);
-        if (struck && !inRun) {
-            notes.tell(at_column(line, FindingKind::kUnderlineBlank, first + col), line.at);
-        }
-        inRun = struck;
-    }
-}
-
 }  // namespace
-
-namespace {
-
-/// The byte of the line that shows in column `col` of a line whose strikes
-/// drawn with backspaces were merged, by the merge's rule, a backspace
-/// taking its pass back a column. Counted from 0.
-int64_t struck_byte(const WatchedLine& line, int col) {
-    int64_t at = -1;
-    unsigned char shown = ' ';
-    for (int n = 0; n < line.passCount; ++n) {
-        const Fragment& p = line.passes[n];
-        walk_backspaced(p, [&](int here, int i) {
-            if (here == col && strikes_through(shown, p.start[i])) {
-                at = (p.start - line.passes[0].start) + i;
-                shown = p.start[i];
-            }
-        });
-    }
-    return at < 0 ? col : at;
-}
-
-}  // namespace
-
-int64_t input_column(const WatchedLine& line, int index) {
-    int col = index;
-    if (line.pageBreak) {
-        if (index == 0) return line.pageBreakMoved ? 0 : line.pieceColumn + 1;
-        col = index - 1;
-    }
-    if (line.backspaced) {
-        return line.pieceColumn + struck_byte(line, col) + 1;
-    }
-    // The merge's rule, pass by pass: the first non-blank byte of a column
-    // stays, an underscore gives way to a later non-blank byte.
-    int stayed = -1;
-    unsigned char shown = ' ';
-    for (int n = 0; n < line.passCount; ++n) {
-        const Fragment& p = line.passes[n];
-        if (col >= p.len) continue;
-        const unsigned char b = p.start[col];
-        if (stayed < 0 || (b != shown && strikes_through(shown, b))) {
-            stayed = n;
-            shown = b;
-        }
-    }
-    const int64_t offset = stayed < 0 ? 0 : line.passes[stayed].start - line.passes[0].start;
-    return line.pieceColumn + offset + col + 1;
-}
 
 void tell_line_findings(const WatchedLine& line, const Notes& notes, bool byteFindings) {
-    if (line.check.marginColumn != 0) tell_margin(line, notes);
-    if (line.check.tooWide) tell_width(line, notes);
-    tell_margin_digits(line, notes);
-    tell_line_number(line, notes);
-    tell_kept_margin(line, notes);
-    if (byteFindings && !line.plain) tell_bytes(line, notes);
-    if (line.passCount > 1) tell_underline_blanks(line, notes);
+    if (line.pageBreak) notes.page_started(holds_text(line), line.at);
+    LineColumns columns(line);
+    LineFindings found;
+    find_kept_margin(line, found);
+    if (line.check.marginColumn != 0) find_margin(line, columns, found);
+    if (line.check.tooWide) find_width(line, columns, found);
+    find_margin_digits(line, columns, found);
+    find_line_number(line, columns, found);
+    find_form_feed(line, found);
+    ByteFindings bytes(line, byteFindings && !line.plain);
+    // An underline where the text has no character shows as an underscore,
+    // which most overstruck lines show none of.
+    const bool underlines =
+        overstruck(line) &&
+        shows_underscore(line.image + first_column(line), line.imageLen - first_column(line));
+    unsigned char blank[kImageSize];
+    UnderlineFindings struck(line, columns, blank, underlines);
+    int next = 0;
+    for (;;) {
+        const int one = next < found.count() ? found[next].index : line.imageLen;
+        const int rank = next < found.count() ? found[next].rank : kRankFormFeed + 1;
+        const int b = bytes.index();
+        const int u = struck.index();
+        if (one < line.imageLen && (one < b || (one == b && rank < kRankBytes)) &&
+            (one < u || (one == u && rank < kRankUnderline))) {
+            notes.tell(found[next++].finding, line.at);
+        } else if (b < line.imageLen && b <= u) {
+            notes.tell(bytes.take(columns), line.at);
+        } else if (u < line.imageLen) {
+            notes.tell(struck.take(columns), line.at);
+        } else if (next < found.count()) {
+            notes.tell(found[next++].finding, line.at);
+        } else {
+            break;
+        }
+    }
 }
 
 }  // namespace folio
