@@ -1,6 +1,7 @@
 #include "convert/line_findings.h"
 
 #include <cstdint>
+#include <type_traits>
 
 #include "convert/byte_classes.h"
 #include "convert/merge.h"
@@ -59,14 +60,20 @@ int each_strike(const Fragment& p, bool backspaced, Strike strike) {
     return p.len;
 }
 
-/// The columns of the line's own, as its strikes laid them: for each, the
-/// byte of the input line that shows there, by the merge's rule (the first
-/// strike stays, a later one takes its place only where it shows through
-/// and differs, so an equal later strike changes no column), and whether
-/// any strike puts a byte other than a blank or an underscore there. Made
-/// once a line, on the first question, by one walk over its strikes: the
-/// findings of a line cost no more than its bytes, however many strikes it
-/// has. A line of one pass is not walked: each column is its own byte.
+/// Whether byte `c` of a strike is a character of the text, if no
+/// underline: neither a blank nor an underscore. By the merge's rule, a
+/// column shows one exactly where a strike puts one there.
+bool letter(unsigned char c) { return c != ' ' && c != '_'; }
+
+/// The bytes of the input line that the columns of a line show. A line of
+/// one pass shows its own bytes; in a line of carriage-return passes, each
+/// finding asks the passes, fewer than 50; a line whose strikes drawn with
+/// backspaces were merged, which may strike a column any number of times,
+/// is mapped once, on the first question, by one walk over its strikes, so
+/// that its findings cost no more than its bytes. In each, the merge's rule
+/// decides: the first strike stays, and a later one takes its place only
+/// where it shows through and differs, so an equal later strike changes no
+/// column.
 class LineColumns {
   public:
     explicit LineColumns(const WatchedLine& line) : line_(line) {}
@@ -82,34 +89,48 @@ class LineColumns {
             if (index == 0) return line_.pageBreakMoved ? 0 : line_.pieceColumn + 1;
             col = index - 1;
         }
-        if (!overstruck(line_)) return line_.pieceColumn + col + 1;
-        build();
-        return line_.pieceColumn + stayed_[col] + 1;
-    }
-
-    /// Whether a strike puts a byte other than a blank or an underscore in
-    /// column `col` of the line's own.
-    bool letter(int col) {
-        build();
-        return letter_[col] != 0;
+        if (line_.backspaced) {
+            map();
+            return line_.pieceColumn + stayed_[col] + 1;
+        }
+        return line_.pieceColumn + pass_byte(col) + 1;
     }
 
     /// The columns of the line's own.
     int width() const { return line_.imageLen - first_column(line_); }
 
   private:
-    void build();
+    /// The byte of the line, from 0, that column `col` of a line of passes
+    /// shows.
+    int pass_byte(int col) const;
+    void map();
 
     const WatchedLine& line_;
-    bool built_ = false;
+    bool mapped_ = false;
     int16_t stayed_[kImageSize];  ///< from the first pass's first byte; a raw line fits
-    unsigned char letter_[kImageSize];
 };
 static_assert(kRawWindow <= INT16_MAX, "a byte of a raw line fits the map");
 
-void LineColumns::build() {
-    if (built_) return;
-    built_ = true;
+int LineColumns::pass_byte(int col) const {
+    if (line_.passCount == 1) return col;
+    int stayed = -1;
+    unsigned char shown = ' ';
+    for (int n = 0; n < line_.passCount; ++n) {
+        const Fragment& p = line_.passes[n];
+        if (col >= p.len) continue;
+        const unsigned char b = p.start[col];
+        if (stayed < 0 || (b != shown && strikes_through(shown, b))) {
+            stayed = n;
+            shown = b;
+        }
+    }
+    const int64_t offset = stayed < 0 ? 0 : line_.passes[stayed].start - line_.passes[0].start;
+    return static_cast<int>(offset) + col;
+}
+
+void LineColumns::map() {
+    if (mapped_) return;
+    mapped_ = true;
     // Every column up to the widest a pass reaches is struck at least once:
     // a pass reaches a column only from the one before it.
     unsigned char shown[kImageSize];
@@ -119,32 +140,55 @@ void LineColumns::build() {
         const Fragment& p = line_.passes[n];
         if (p.len == 0) continue;
         const int offset = static_cast<int>(p.start - base);
-        each_strike(p, line_.backspaced, [&](int col, int i) {
+        walk_backspaced(p, [&](int col, int i) {
             const unsigned char b = p.start[i];
             if (col == cols) {
-                stayed_[col] = static_cast<int16_t>(offset + i);
-                shown[col] = b;
-                letter_[col] = 0;
                 ++cols;
-            } else if (b != shown[col] && strikes_through(shown[col], b)) {
-                stayed_[col] = static_cast<int16_t>(offset + i);
-                shown[col] = b;
+            } else if (b == shown[col] || !strikes_through(shown[col], b)) {
+                return;
             }
-            letter_[col] |= b != ' ' && b != '_' ? 1 : 0;
+            stayed_[col] = static_cast<int16_t>(offset + i);
+            shown[col] = b;
         });
     }
 }
 
-/// The strikes of pass `p` of `line`, in layers: the n-th strikes of its
-/// columns are a layer, as a pass of their own (a pass that is not drawn
-/// with backspaces is one layer). Gives the columns the pass reaches, with
-/// a bit in `underscores` for each layer that strikes "_" in each; layers
-/// past the last bit are one. `strikes` is room for a count a column.
-int underscore_layers(const WatchedLine& line, const Fragment& p, uint16_t* strikes,
-                      unsigned char* underscores) {
+/// The marks of the columns of a line's own that underscores strike.
+enum UnderscoreMark : unsigned char {
+    kUnderline = 1,  ///< an underline strikes the column
+    kTextOwn = 2,    ///< an underscore of the text's own does
+};
+
+/// Marks the columns [from, to] of a run of underscores of one pass: an
+/// underline if text overstrikes it in one of its columns, else the text's
+/// own. `image` is the line's own columns.
+void mark_run(const unsigned char* image, unsigned char* marks, int from, int to) {
+    int c = from;
+    while (c <= to && !letter(image[c])) ++c;
+    const unsigned char mark = c <= to ? kUnderline : kTextOwn;
+    for (c = from; c <= to; ++c) marks[c] |= mark;
+}
+
+/// The runs of underscores of pass `p` of a line without backspaces.
+void mark_pass_runs(const Fragment& p, const unsigned char* image, unsigned char* marks) {
+    for (int c = 0; c < p.len; ++c) {
+        if (p.start[c] != '_') continue;
+        const int from = c;
+        while (c + 1 < p.len && p.start[c + 1] == '_') ++c;
+        mark_run(image, marks, from, c);
+    }
+}
+
+/// The runs of underscores of pass `p` of a line whose strikes drawn with
+/// backspaces were merged, whose layers are runs of their own: the n-th
+/// strikes of its columns are a layer, as a pass is. Layers past the eighth
+/// are one.
+void mark_struck_runs(const Fragment& p, const unsigned char* image, unsigned char* marks) {
     constexpr int kLayers = 8;
+    uint16_t strikes[kImageSize];
+    unsigned char underscores[kImageSize];  ///< a bit for each layer that strikes "_"
     int reached = 0;
-    each_strike(p, line.backspaced, [&](int col, int i) {
+    walk_backspaced(p, [&](int col, int i) {
         if (col == reached) {
             strikes[col] = 0;
             underscores[col] = 0;
@@ -154,60 +198,45 @@ int underscore_layers(const WatchedLine& line, const Fragment& p, uint16_t* stri
         ++strikes[col];
         if (p.start[i] == '_') underscores[col] |= static_cast<unsigned char>(1u << layer);
     });
-    return reached;
+    int runStart[kLayers] = {};
+    unsigned before = 0;
+    for (int c = 0; c < reached; ++c) {
+        const unsigned here = underscores[c];
+        const unsigned after = c + 1 < reached ? underscores[c + 1] : 0;
+        for (unsigned starts = here & ~before; starts != 0; starts &= starts - 1) {
+            runStart[__builtin_ctz(starts)] = c;
+        }
+        for (unsigned ends = here & ~after; ends != 0; ends &= ends - 1) {
+            mark_run(image, marks, runStart[__builtin_ctz(ends)], c);
+        }
+        before = here;
+    }
 }
 
 /// The columns of an overstruck line where an underline writes "_" where
 /// the text has no character. An underline is a run of underscores that one
-/// layer of a pass strikes in columns next to each other (so that groff's
-/// "_\bX" and a bare "_" for a blank make one run), and that text
-/// overstrikes in at least one of its columns: a byte other than a blank or
-/// an underscore. An underscore of a run that nothing overstrikes is the
-/// text's own ("snake_case", a lone "_"). A column of an underline that
-/// shows "_", where no strike puts a byte of the text (neither a blank nor
-/// an underscore of an underline), had no character: `blank` is set there,
-/// 0 elsewhere, for each column of the line's own.
-void find_underline_blanks(const WatchedLine& line, LineColumns& columns, unsigned char* blank) {
-    const int cols = columns.width();
-    // The columns with a letter before each, and the runs over each column
-    // as differences from the column before: underlines and the text's own.
-    int16_t letters[kImageSize + 1];
-    int16_t underline[kImageSize + 1];
-    int16_t textOwned[kImageSize + 1];
-    letters[0] = 0;
-    for (int c = 0; c <= cols; ++c) {
-        if (c < cols) letters[c + 1] = static_cast<int16_t>(letters[c] + columns.letter(c));
-        underline[c] = textOwned[c] = 0;
-    }
-    uint16_t strikes[kImageSize];
-    unsigned char underscores[kImageSize];
+/// pass strikes in columns next to each other (in a pass drawn with
+/// backspaces, one layer of its strikes: so groff's "_\bX" and a bare "_"
+/// for a blank make one run), and that text overstrikes in at least one of
+/// its columns: a byte other than a blank or an underscore. An underscore of
+/// a run that nothing overstrikes is the text's own ("snake_case", a lone
+/// "_"). A column of an underline that shows "_", where no strike puts a
+/// byte of the text (neither a blank nor an underscore of an underline),
+/// had no character: `blank` is set there, 0 elsewhere, for each of the
+/// `cols` columns of the line's own.
+void find_underline_blanks(const WatchedLine& line, int cols, unsigned char* blank) {
+    const unsigned char* const image = line.image + first_column(line);
+    std::memset(blank, 0, static_cast<size_t>(cols));
     for (int n = 0; n < line.passCount; ++n) {
         if (line.passes[n].len == 0) continue;
-        const int reached = underscore_layers(line, line.passes[n], strikes, underscores);
-        int runStart[8] = {};
-        unsigned before = 0;
-        for (int c = 0; c < reached; ++c) {
-            const unsigned here = underscores[c];
-            const unsigned after = c + 1 < reached ? underscores[c + 1] : 0;
-            for (unsigned starts = here & ~before; starts != 0; starts &= starts - 1) {
-                runStart[__builtin_ctz(starts)] = c;
-            }
-            for (unsigned ends = here & ~after; ends != 0; ends &= ends - 1) {
-                const int from = runStart[__builtin_ctz(ends)];
-                int16_t* const runs = letters[c + 1] > letters[from] ? underline : textOwned;
-                ++runs[from];
-                --runs[c + 1];
-            }
-            before = here;
+        if (line.backspaced) {
+            mark_struck_runs(line.passes[n], image, blank);
+        } else {
+            mark_pass_runs(line.passes[n], image, blank);
         }
     }
-    const unsigned char* const image = line.image + first_column(line);
-    int under = 0;
-    int owned = 0;
     for (int c = 0; c < cols; ++c) {
-        under += underline[c];
-        owned += textOwned[c];
-        blank[c] = image[c] == '_' && under > 0 && owned == 0 && !columns.letter(c) ? 1 : 0;
+        blank[c] = image[c] == '_' && blank[c] == kUnderline ? 1 : 0;
     }
 }
 
@@ -230,26 +259,38 @@ enum Rank : int {
 };
 
 /// The findings of a line other than those of its bytes and underlines,
-/// each at most once, in the order of their places.
+/// each at most once, in the order of their places. Its room is not
+/// cleared: most lines have none of them.
 class LineFindings {
   public:
+    LineFindings() {}
+    LineFindings(const LineFindings&) = delete;
+    LineFindings& operator=(const LineFindings&) = delete;
+
     void add(const Finding& f, int index, Rank rank) {
         int at = count_++;
-        while (at > 0 && !before(found_[at - 1], index, rank)) {
-            found_[at] = found_[at - 1];
+        while (at > 0 && !before(found_[at - 1].placed, index, rank)) {
+            found_[at].placed = found_[at - 1].placed;
             --at;
         }
-        found_[at] = PlacedFinding{f, index, rank};
+        found_[at].placed = PlacedFinding{f, index, rank};
     }
     int count() const { return count_; }
-    const PlacedFinding& operator[](int i) const { return found_[i]; }
+    const PlacedFinding& operator[](int i) const { return found_[i].placed; }
 
   private:
     static bool before(const PlacedFinding& p, int index, Rank rank) {
         return p.index < index || (p.index == index && p.rank <= rank);
     }
 
-    PlacedFinding found_[kRankFormFeed + 2] = {};  ///< one of each rank, and a kept margin
+    /// Room for a finding, which the first assignment to it makes.
+    union Slot {
+        Slot() {}
+        PlacedFinding placed;
+    };
+    static_assert(std::is_trivially_copyable_v<PlacedFinding>, "a slot is taken by assignment");
+
+    Slot found_[kRankFormFeed + 2];  ///< one of each rank, and a kept margin
     int count_ = 0;
 };
 
@@ -443,25 +484,21 @@ class ByteFindings {
 
     Finding take(LineColumns& columns) {
         const unsigned char c = line_.image[at_];
-        const ByteClass cls = byte_class(c);
-        int length = 1;
-        Finding f;
+        const bool translated = byte_class(c) == ByteClass::kTranslated;
         const Utf8Sequence sequence =
-            utf8_sequence(line_.image + at_, static_cast<size_t>(line_.imageLen - at_));
-        if (c >= 0x80 && sequence.valid) {
-            f = at_column(line_, columns, FindingKind::kNonAscii, at_);
+            c >= 0x80 ? utf8_sequence(line_.image + at_, static_cast<size_t>(line_.imageLen - at_))
+                      : Utf8Sequence{};
+        const FindingKind kind = sequence.valid ? FindingKind::kNonAscii
+                                 : translated   ? FindingKind::kTranslatedByte
+                                                : FindingKind::kEscapedByte;
+        Finding f = at_column(line_, columns, kind, at_);
+        f.value = c;
+        f.to = translated ? written_as(c) : 0;
+        if (sequence.valid) {
             f.codepoint = sequence.codepoint;
             f.sequenceBytes = sequence.length;
-            f.to = cls == ByteClass::kTranslated ? written_as(c) : 0;
-            length = sequence.length;
-        } else if (cls == ByteClass::kTranslated) {
-            f = at_column(line_, columns, FindingKind::kTranslatedByte, at_);
-            f.to = written_as(c);
-        } else {
-            f = at_column(line_, columns, FindingKind::kEscapedByte, at_);
         }
-        f.value = c;
-        at_ = next(at_ + length);
+        at_ = next(at_ + (sequence.valid ? sequence.length : 1));
         return f;
     }
 
@@ -488,7 +525,7 @@ class UnderlineFindings {
     UnderlineFindings(const WatchedLine& line, LineColumns& columns, unsigned char* blank,
                       bool wanted)
         : line_(line), blank_(blank), end_(wanted ? columns.width() : 0) {
-        if (wanted) find_underline_blanks(line, columns, blank);
+        if (wanted) find_underline_blanks(line, end_, blank);
         at_ = next(0);
     }
 
@@ -544,21 +581,20 @@ void tell_line_findings(const WatchedLine& line, const Notes& notes, bool byteFi
         shows_underscore(line.image + first_column(line), line.imageLen - first_column(line));
     unsigned char blank[kImageSize];
     UnderlineFindings struck(line, columns, blank, underlines);
-    int next = 0;
-    for (;;) {
-        const int one = next < found.count() ? found[next].index : line.imageLen;
-        const int rank = next < found.count() ? found[next].rank : kRankFormFeed + 1;
-        const int b = bytes.index();
+    // The bytes' findings, most of those of a line, are told in runs up to
+    // the next of the others.
+    for (int next = 0;;) {
+        const bool single = next < found.count();
+        const int one = single ? found[next].index : line.imageLen;
+        const int rank = single ? found[next].rank : kRankFormFeed;
         const int u = struck.index();
-        if (one < line.imageLen && (one < b || (one == b && rank < kRankBytes)) &&
-            (one < u || (one == u && rank < kRankUnderline))) {
+        const int beforeOne = rank < kRankBytes ? one : one + 1;
+        const int stop = u < beforeOne ? u : beforeOne;
+        while (bytes.index() < stop) notes.tell(bytes.take(columns), line.at);
+        if (single && (u >= line.imageLen || one < u || (one == u && rank < kRankUnderline))) {
             notes.tell(found[next++].finding, line.at);
-        } else if (b < line.imageLen && b <= u) {
-            notes.tell(bytes.take(columns), line.at);
         } else if (u < line.imageLen) {
             notes.tell(struck.take(columns), line.at);
-        } else if (next < found.count()) {
-            notes.tell(found[next++].finding, line.at);
         } else {
             break;
         }
