@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "convert/utf8.h"
 #include "support.h"
 
 using namespace folio;
@@ -41,6 +42,43 @@ TEST(CharacterConversion, HoldsTheWorstCaseLine) {
     EXPECT_EQ(r.state.chars.badCharCount, kRawWindow);
     EXPECT_EQ(r.state.checks.longLineCount, 1);
     EXPECT_EQ(r.state.checks.longestLine, 1 + kRawWindow * kEscapeLen);
+}
+
+struct Utf8Case {
+    const char* why;
+    std::string_view in;
+    bool valid;
+    int length;  ///< of the sequence, or of the start replaced as one
+    int32_t codepoint;
+};
+
+// The one decoder of the character findings and the JSON strings: the
+// first and last code point of each length, and what is not well-formed.
+TEST(Utf8, DecodesWellFormedSequencesOnly) {
+    const Utf8Case cases[] = {
+        {"U+0080", "\xC2\x80", true, 2, 0x80},
+        {"U+07FF", "\xDF\xBF", true, 2, 0x7FF},
+        {"U+0800", "\xE0\xA0\x80", true, 3, 0x800},
+        {"U+FFFF", "\xEF\xBF\xBFz", true, 3, 0xFFFF},
+        {"U+10000", "\xF0\x90\x80\x80", true, 4, 0x10000},
+        {"U+10FFFF", "\xF4\x8F\xBF\xBF", true, 4, 0x10FFFF},
+        {"a continuation byte alone", "\x80", false, 1, -1},
+        {"an overlong form of two bytes", "\xC1\xBF", false, 1, -1},
+        {"an overlong form of three bytes", "\xE0\x9F\xBF", false, 1, -1},
+        {"a surrogate", "\xED\xA0\x80", false, 1, -1},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", false, 1, -1},
+        {"no lead byte above 0xF4", "\xF5\x80\x80\x80", false, 1, -1},
+        {"cut by a byte that does not go on", "\xE2\x82(", false, 2, -1},
+        {"cut by the end of the bytes", "\xF0\x9F\x98", false, 3, -1},
+    };
+    for (const Utf8Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const Utf8Sequence s =
+            utf8_sequence(reinterpret_cast<const unsigned char*>(c.in.data()), c.in.size());
+        EXPECT_EQ(s.valid, c.valid);
+        EXPECT_EQ(s.length, c.length);
+        EXPECT_EQ(s.codepoint, c.codepoint);
+    }
 }
 
 }  // namespace

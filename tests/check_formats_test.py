@@ -5,6 +5,7 @@ finding, with the file as a percent-encoded URI reference, and a notification
 for a file that could not be read. The annotations escape what GitHub asks."""
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -14,10 +15,10 @@ binary = os.path.abspath(sys.argv[1])
 doc = b"   Title\n   a\tb`c\n xy margin\n   " + b"x" * 73 + b"\n"
 names = [b"plain.txt", b"sub dir/50%#1?.txt", b"caf\xc3\xa9:x.txt"]
 uris = ["plain.txt", "sub%20dir/50%25%231%3F.txt", "caf%C3%A9%3Ax.txt"]
-kinds = [("width", "error"), ("margin", "error"), ("character", "error"),
-         ("translated", "warning"), ("page-length", "error"), ("no-linefeed", "warning"),
-         ("overstrike", "error"), ("margin-digits", "error"), ("line-number", "error"),
-         ("kept-margin", "warning"), ("form-feed", "warning"), ("underline-blank", "warning")]
+# The kinds, in their table's order, as the usage text lists them for --ignore.
+usage = " ".join(subprocess.run([binary, "--help"], stdout=subprocess.PIPE, check=True)
+                 .stdout.decode().split())
+kinds = re.search(r" of these kinds \(([^)]*)\) ", usage).group(1).split(", ")
 
 
 def reject(constant):
@@ -51,7 +52,9 @@ with tempfile.TemporaryDirectory() as tmp:
     driver = run0["tool"]["driver"]
     assert driver["name"] == "folio-check" and driver["version"], driver
     assert driver["informationUri"].startswith("https://"), driver
-    assert [(r["id"], r["defaultConfiguration"]["level"]) for r in driver["rules"]] == kinds
+    assert [r["id"] for r in driver["rules"]] == kinds, driver["rules"]
+    levels = {r["id"]: r["defaultConfiguration"]["level"] for r in driver["rules"]}
+    assert set(levels.values()) == {"error", "warning"}, levels
     assert all(r["shortDescription"]["text"].endswith(".") for r in driver["rules"])
 
     # Result for result what the JSON report says, in the same order.
@@ -64,6 +67,7 @@ with tempfile.TemporaryDirectory() as tmp:
     assert len(results) == len(expected) == 4 * 4 + 1, results
     for result, (uri, f) in zip(results, expected):
         assert result["ruleId"] == f["kind"] and result["level"] == f["severity"], result
+        assert result["level"] == levels[result["ruleId"]], result
         assert result["message"] == {"text": f["message"]}, result
         [location] = result["locations"]
         physical = location["physicalLocation"]

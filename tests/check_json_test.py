@@ -3,11 +3,16 @@ a real parser reads, one a file in order, whatever bytes the file names hold,
 and the same findings as the text report."""
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
 
 binary = os.path.abspath(sys.argv[1])
+# The kinds, in their table's order, as the usage text lists them for --ignore.
+usage = " ".join(subprocess.run([binary, "--help"], stdout=subprocess.PIPE, check=True)
+                 .stdout.decode().split())
+kinds = re.search(r" of these kinds \(([^)]*)\) ", usage).group(1).split(", ")
 
 # A document with a finding of every kind that goes on to the end: a margin
 # of three columns, a tab, a grave accent, text in the margin, a wide line,
@@ -74,9 +79,6 @@ with tempfile.TemporaryDirectory() as tmp:
 
     members = {"file", "lines", "pages", "margin", "errors", "warnings", "findings",
                "read_error"}
-    kinds = {"width", "margin", "character", "translated", "page-length", "no-linefeed",
-             "overstrike", "margin-digits", "line-number", "kept-margin", "form-feed",
-             "underline-blank"}
     for r in reports:
         assert set(r) == members, r
         for f in r["findings"]:

@@ -21,9 +21,38 @@
 
 #include "check/json.h"
 #include "check/kinds.h"
+#include "check/options.h"
 #include "support.h"
 
 namespace {
+
+/// "width, margin, ...": the kinds in the order of their table.
+std::string kind_names() {
+    std::string names;
+    for (size_t k = 0; k < kCheckKinds; ++k) {
+        names += (k == 0 ? "" : ", ") + std::string(kind_info(static_cast<CheckKind>(k)).name);
+    }
+    return names;
+}
+
+/// "text, json, github or sarif": the formats in the order of their table.
+std::string format_names() {
+    std::string names;
+    for (size_t i = 0; i < kCheckFormatCount; ++i) {
+        names += (i == 0 ? "" : i + 1 == kCheckFormatCount ? " or " : ", ");
+        names += kCheckFormats[i].name;
+    }
+    return names;
+}
+
+/// `text` with every run of blanks and line ends made one blank.
+std::string one_line(const std::string& text) {
+    std::istringstream words(text);
+    std::string line;
+    std::string word;
+    while (words >> word) line += (line.empty() ? "" : " ") + word;
+    return line;
+}
 
 /// The closing count of a call that checked `files` files and printed
 /// `findings`, or nothing if it printed none.
@@ -312,7 +341,7 @@ TEST(CheckStatus, OfCleanErrorsWarningsUnreadableAndUsage) {
         {{"--format=xml", "clean.txt"},
          2,
          "",
-         "folio-check: unknown format 'xml' (text, json, github or sarif)\n" + tryHelp},
+         "folio-check: unknown format 'xml' (" + format_names() + ")\n" + tryHelp},
         {{"-o", "out.txt", "clean.txt", "bad.txt"},
          2,
          "",
@@ -454,10 +483,20 @@ TEST(CheckStatus, HelpAndVersion) {
         EXPECT_EQ(q.status, 0);
         EXPECT_EQ(q.out.rfind("Usage: folio-check [OPTION]... [FILE]...\n", 0), 0u) << q.out;
         EXPECT_NE(q.out.find("--no-marks"), std::string::npos);
-        // The help's list of the kinds that --ignore takes is written out by
-        // hand: it must name every kind.
+        // The formats and the kinds that --ignore takes, each of their
+        // tables whole, filled into lines that fit a terminal.
         for (size_t k = 0; k < kCheckKinds; ++k) {
             EXPECT_NE(q.out.find(kind_info(static_cast<CheckKind>(k)).name), std::string::npos);
+        }
+        const std::string words = one_line(q.out);
+        EXPECT_NE(words.find(" of these kinds (" + kind_names() + ") "), std::string::npos);
+        for (size_t i = 0; i < kCheckFormatCount; ++i) {
+            const std::string format = std::string(kCheckFormats[i].name) + kCheckFormats[i].usage;
+            EXPECT_NE(words.find(format), std::string::npos) << format;
+        }
+        std::istringstream lines(q.out);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_LE(line.size(), 78u) << line;
         }
         EXPECT_EQ(q.err, "");
     }
@@ -569,9 +608,7 @@ TEST(CheckControls, StatusesOfMaxWarningsAndIgnore) {
     const std::string twoWarnings =
         "folio-check: 1 file checked, 0 with errors: 0 errors, 2 warnings\n";
     const std::string tryHelp = "Try 'folio-check --help' for more information.\n";
-    const std::string kinds =
-        "(width, margin, character, translated, page-length, no-linefeed, overstrike, "
-        "margin-digits, line-number, kept-margin, form-feed, underline-blank)\n";
+    const std::string kinds = "(" + kind_names() + ")\n";
     const std::vector<StatusCase> cases = {
         {{"--max-warnings=2", "warn2.txt"}, 0, warn2, twoWarnings},
         {{"--max-warnings=1", "warn2.txt"}, 1, warn2, twoWarnings},

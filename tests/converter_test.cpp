@@ -251,6 +251,20 @@ TEST(Findings, ColumnsAreTheBytesOfTheInputLine) {
     }
 }
 
+// An observer that does not watch the lines, as folio's, is told of the
+// annotations and of the lines without linefeed, with no column but a byte
+// of the input line: the column that the margin's annotation names, here in
+// an overstruck line, is its value. The bytes are findings of the lines.
+TEST(Findings, UnwatchedNameNoColumnButAnInputByte) {
+    using K = FindingKind;
+    ConvertSetup setup;
+    setup.watchLines = false;
+    const std::string in = "   Title\nab\r  cd text\t`\n   " + std::string(73, 'w') + "\n   end";
+    EXPECT_EQ(findings_of(in, setup),
+              (std::vector<Seen>{
+                  {K::kMargin, 2, 0, 3}, {K::kWidth, 3, 0, 73}, {K::kNoLinefeed, 4, 0, 1}}));
+}
+
 TEST(Findings, GiveTheLastPageThatNoBreakCloses) {
     const Conversion r = convert("a\f\n" + repeat("b\n", 70));
     const PageEnd last = last_page(r.state.pages);

@@ -53,7 +53,7 @@ class GithubPrinter : public Printer {
     void file_begins(const char* name) override { name_ = name; }
 
     void finding(const PrintedFinding& f) override {
-        std::fprintf(to_, "::%s file=", f.kind->error ? "error" : "warning");
+        std::fprintf(to_, "::%s file=", severity_name(f.kind->severity));
         put_escaped(to_, name_, true);
         std::fprintf(to_, ",line=%lld", whole(f.line()));
         if (f.column() != 0) {

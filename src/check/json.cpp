@@ -1,41 +1,13 @@
 #include "check/json.h"
 
+#include "convert/utf8.h"
+
 namespace folio {
 
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
-
-/// The length of the valid UTF-8 sequence at `at`, or, if it is not valid,
-/// minus the length of its longest valid start (at least 1).
-int utf8_sequence(std::string_view bytes, size_t at) {
-    const unsigned char lead = static_cast<unsigned char>(bytes[at]);
-    int continuations = 0;
-    unsigned char low = 0x80;  // the range of the second byte
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        continuations = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        continuations = 2;
-        if (lead == 0xE0) low = 0xA0;   // no overlong forms
-        if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        continuations = 3;
-        if (lead == 0xF0) low = 0x90;   // no overlong forms
-        if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-    } else {
-        return -1;
-    }
-    int length = 1;
-    for (; length <= continuations && at + length < bytes.size(); ++length) {
-        const unsigned char c = static_cast<unsigned char>(bytes[at + length]);
-        if (length == 1 ? (c < low || c > high) : (c < 0x80 || c > 0xBF)) {
-            break;
-        }
-    }
-    return length == continuations + 1 ? length : -length;
-}
 
 }  // namespace
 
@@ -45,14 +17,14 @@ void append_json_string(std::string& out, std::string_view bytes) {
     while (i < bytes.size()) {
         const unsigned char c = static_cast<unsigned char>(bytes[i]);
         if (c >= 0x80) {
-            const int n = utf8_sequence(bytes, i);
-            if (n > 0) {
-                out.append(bytes, i, static_cast<size_t>(n));
-                i += static_cast<size_t>(n);
+            const Utf8Sequence sequence = utf8_sequence(
+                reinterpret_cast<const unsigned char*>(bytes.data()) + i, bytes.size() - i);
+            if (sequence.valid) {
+                out.append(bytes, i, static_cast<size_t>(sequence.length));
             } else {
                 out += kReplacement;
-                i += static_cast<size_t>(-n);
             }
+            i += static_cast<size_t>(sequence.length);
             continue;
         }
         switch (c) {

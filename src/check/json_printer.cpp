@@ -33,7 +33,7 @@ class JsonPrinter : public Printer {
             json_.null();
         }
         json_.key("severity");
-        json_.string(f.kind->error ? "error" : "warning");
+        json_.string(severity_name(f.kind->severity));
         json_.key("kind");
         json_.string(f.kind->name);
         json_.key("message");

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "convert/byte_classes.h"
 #include "convert/layout_limits.h"
 
 namespace folio {
@@ -10,7 +11,7 @@ namespace {
 
 long long whole(int64_t n) { return static_cast<long long>(n); }
 
-const char* translation_name(unsigned char to) {
+constexpr const char* translation_name(unsigned char to) {
     return to == '\'' ? "an apostrophe" : to == '-' ? "a hyphen" : "another byte";
 }
 
@@ -114,42 +115,115 @@ void underline_blank_message(const CheckFinding&, char* to, size_t size) {
                   "has a blank");
 }
 
-// In the order of CheckKind.
-constexpr KindInfo kKinds[kCheckKinds] = {
-    {"width", true, "A line is wider than 72 columns once the margin is removed.", width_message},
-    {"margin", true, "The removed left margin holds something other than blanks and digits.",
-     margin_message},
-    {"character", true, "A byte that is not printable ASCII, written as an escape.",
-     character_message},
-    {"translated", false, "A grave accent or the byte 0xC4, written as an apostrophe or a hyphen.",
-     translated_message},
-    {"page-length", true, "A page has more than 58 lines.", page_length_message},
-    {"no-linefeed", false,
-     "A line without a linefeed within 2048 bytes, cut into pieces, or a last line without "
-     "linefeed.",
-     no_linefeed_message},
-    {"overstrike", true, "A line holds a 50th carriage return; the file is checked no further.",
-     overstrike_message},
-    {"margin-digits", true,
+/// A description made at compile time, so that it names the layout's limits
+/// and the translations by their constants. A longer text than its room
+/// fails to compile.
+struct Description {
+    char text[128] = {};
+    size_t len = 0;
+
+    constexpr void put(char c) {
+        text[len] = c;
+        text[++len] = '\0';  // out of bounds, and so not a constant, past the room
+    }
+};
+
+constexpr Description operator<<(Description d, const char* words) {
+    while (*words != '\0') d.put(*words++);
+    return d;
+}
+
+constexpr Description operator<<(Description d, int n) {
+    char digits[12] = {};
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (count > 0) d.put(digits[--count]);
+    return d;
+}
+
+/// "0xC4".
+constexpr Description hex_byte(Description d, unsigned char c) {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    d = d << "0x";
+    d.put(kHex[c >> 4]);
+    d.put(kHex[c & 0x0F]);
+    return d;
+}
+
+/// "A byte written as another, not as an escape: 0x60 as an apostrophe, 0xC4
+/// as a hyphen."
+constexpr Description translated_description() {
+    Description d = Description() << "A byte written as another, not as an escape:";
+    const char* separator = " ";
+    for (const Translation& t : kTranslations) {
+        d = hex_byte(d << separator, t.from) << " as " << translation_name(t.to);
+        separator = ", ";
+    }
+    return d << ".";
+}
+
+constexpr Description kWidthText = Description() << "A line is wider than " << kMaxColumns
+                                                 << " columns once the margin is removed.";
+constexpr Description kTranslatedText = translated_description();
+constexpr Description kPageLengthText = Description()
+                                        << "A page has more than " << kMaxPageLines << " lines.";
+constexpr Description kNoLinefeedText =
+    Description() << "A line without a linefeed within " << kRawWindow
+                  << " bytes, cut into pieces, or a last line without linefeed.";
+constexpr Description kOverstrikeText = Description()
+                                        << "A line holds a " << kMaxFragments
+                                        << "th carriage return; the file is checked no further.";
+
+constexpr Severity kError = Severity::kError;
+constexpr Severity kWarning = Severity::kWarning;
+
+// In the order of CheckKind, a row for each kind.
+constexpr KindInfo kKinds[] = {
+    {CheckKind::kWidth, "width", kError, kWidthText.text, width_message},
+    {CheckKind::kMargin, "margin", kError,
+     "The removed left margin holds something other than blanks and digits.", margin_message},
+    {CheckKind::kCharacter, "character", kError,
+     "A byte that is not printable ASCII, written as an escape.", character_message},
+    {CheckKind::kTranslated, "translated", kWarning, kTranslatedText.text, translated_message},
+    {CheckKind::kPageLength, "page-length", kError, kPageLengthText.text, page_length_message},
+    {CheckKind::kNoLinefeed, "no-linefeed", kWarning, kNoLinefeedText.text, no_linefeed_message},
+    {CheckKind::kOverstrike, "overstrike", kError, kOverstrikeText.text, overstrike_message},
+    {CheckKind::kMarginDigits, "margin-digits", kError,
      "The removed margin ends in a digit that the text goes on from: the margin took the start "
      "of the text.",
      margin_digits_message},
-    {"line-number", true,
+    {CheckKind::kLineNumber, "line-number", kError,
      "A line written whole, as it starts a page or comes before the margin is learnt, keeps the "
      "digits of its margin.",
      line_number_message},
-    {"kept-margin", false,
+    {CheckKind::kKeptMargin, "kept-margin", kWarning,
      "A line that starts a page keeps its margin, since the form feed shares its line.",
      kept_margin_message},
-    {"form-feed", false,
+    {CheckKind::kFormFeed, "form-feed", kWarning,
      "A form feed that is not the first byte of its line moves the page break to the next line.",
      form_feed_message},
-    {"underline-blank", false,
+    {CheckKind::kUnderlineBlank, "underline-blank", kWarning,
      "An underline pass strikes a blank between two words, and an underscore is written there.",
      underline_blank_message},
 };
 
+constexpr bool rows_in_order() {
+    for (size_t i = 0; i < sizeof kKinds / sizeof kKinds[0]; ++i) {
+        if (kKinds[i].kind != static_cast<CheckKind>(i)) return false;
+    }
+    return true;
+}
+static_assert(sizeof kKinds / sizeof kKinds[0] == kCheckKinds, "a row for each kind");
+static_assert(rows_in_order(), "the rows in the order of CheckKind");
+
 }  // namespace
+
+const char* severity_name(Severity severity) {
+    return severity == Severity::kError ? "error" : "warning";
+}
 
 const KindInfo& kind_info(CheckKind kind) { return kKinds[static_cast<size_t>(kind)]; }
 

@@ -8,7 +8,8 @@
 
 namespace folio {
 
-/// A kind of finding, the index of its row in the table.
+/// A kind of finding, the index of its row in the table. A kind without a
+/// row fails to compile.
 enum class CheckKind : unsigned char {
     kWidth,
     kMargin,
@@ -22,8 +23,16 @@ enum class CheckKind : unsigned char {
     kKeptMargin,
     kFormFeed,
     kUnderlineBlank,
+    kCount,  ///< the number of kinds, not a kind
 };
-constexpr size_t kCheckKinds = 12;
+constexpr size_t kCheckKinds = static_cast<size_t>(CheckKind::kCount);
+
+/// How much a finding of a kind weighs: an error fails the check, a warning
+/// only with --max-warnings.
+enum class Severity : unsigned char { kError, kWarning };
+
+/// "error", "warning": the name that every format gives a severity.
+const char* severity_name(Severity severity);
 
 /// One finding of a file, before it is worded.
 struct CheckFinding {
@@ -49,8 +58,9 @@ struct CheckFinding {
 
 /// A row of the table.
 struct KindInfo {
-    const char* name;         ///< as the reports show it
-    bool error;               ///< its severity: an error, or else a warning
+    CheckKind kind;    ///< the row's own, which the table's order is checked against
+    const char* name;  ///< as the reports show it
+    Severity severity;
     const char* description;  ///< one sentence saying what it finds
     /// Writes the finding's message into `to`.
     void (*message)(const CheckFinding& finding, char* to, size_t size);

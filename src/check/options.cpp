@@ -2,12 +2,21 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 namespace folio {
+
+const CheckFormat kCheckFormats[] = {
+    {"text", make_text_printer, " (the default)"},
+    {"json", make_json_printer, ": one object a file"},
+    {"github", make_github_printer, ": GitHub Actions annotations"},
+    {"sarif", make_sarif_printer, ": a SARIF 2.1.0 log"},
+};
+const size_t kCheckFormatCount = sizeof kCheckFormats / sizeof kCheckFormats[0];
 
 namespace {
 
@@ -17,18 +26,6 @@ constexpr int kVersion = 258;
 constexpr int kMaxWarnings = 259;
 constexpr int kIgnore = 260;
 constexpr int kMargin = 261;
-
-/// The formats of --format, each with its printer.
-struct Format {
-    const char* name;
-    MakePrinter make;
-};
-const Format kFormats[] = {
-    {"text", make_text_printer},
-    {"json", make_json_printer},
-    {"github", make_github_printer},
-    {"sarif", make_sarif_printer},
-};
 
 const option kLongOptions[] = {
     {"backspace", no_argument, nullptr, 'b'},
@@ -47,10 +44,9 @@ const option kLongOptions[] = {
 /// "text, json, github or sarif".
 std::string format_names() {
     std::string list;
-    const size_t n = sizeof kFormats / sizeof kFormats[0];
-    for (size_t i = 0; i < n; ++i) {
-        if (i > 0) list += i + 1 == n ? " or " : ", ";
-        list += kFormats[i].name;
+    for (size_t i = 0; i < kCheckFormatCount; ++i) {
+        if (i > 0) list += i + 1 == kCheckFormatCount ? " or " : ", ";
+        list += kCheckFormats[i].name;
     }
     return list;
 }
@@ -65,8 +61,48 @@ std::string kind_names() {
     return list;
 }
 
+/// "text (the default); json: one object a file; ..."
+std::string format_usage() {
+    std::string list;
+    for (const CheckFormat& f : kCheckFormats) {
+        if (!list.empty()) list += "; ";
+        list += std::string(f.name) + f.usage;
+    }
+    return list;
+}
+
+/// The widest line of the usage text, and the column in which the words of
+/// an option go on.
+constexpr size_t kUsageWidth = 78;
+constexpr size_t kUsageIndent = 23;
+
+/// The line of an option: `option` in front of `words`, filled into lines of
+/// at most kUsageWidth columns, those after the first indented to
+/// kUsageIndent.
+std::string usage_lines(const std::string& option, std::string_view words) {
+    std::string lines = option;
+    size_t column = option.size();
+    size_t start = 0;
+    while (start < words.size()) {
+        const size_t end = std::min(words.find(' ', start), words.size());
+        const std::string_view word = words.substr(start, end - start);
+        if (start > 0 && column + 1 + word.size() > kUsageWidth) {
+            lines += '\n';
+            lines.append(kUsageIndent, ' ');
+            column = kUsageIndent;
+        } else if (start > 0) {
+            lines += ' ';
+            ++column;
+        }
+        lines += word;
+        column += word.size();
+        start = end + 1;
+    }
+    return lines + '\n';
+}
+
 bool parse_format(const char* name, CheckCommandLine& cl, std::string& error) {
-    for (const Format& f : kFormats) {
+    for (const CheckFormat& f : kCheckFormats) {
         if (std::strcmp(name, f.name) == 0) {
             cl.makePrinter = f.make;
             return true;
@@ -192,13 +228,16 @@ void print_check_usage(std::FILE* to) {
         "                       the margin from the first line with text (0: none);\n"
         "                       the findings and the text of -o follow\n"
         "  -b, --backspace    also merge strikes drawn with backspaces, as groff\n"
-        "                       -Tascii -P-c writes bold and underline\n"
-        "      --format=FMT   text (the default); json: one object a file; github:\n"
-        "                       GitHub Actions annotations; sarif: a SARIF 2.1.0 log\n"
-        "      --ignore=KIND[,KIND...]  neither report nor count findings of these\n"
-        "                       kinds (width, margin, character, translated,\n"
-        "                       page-length, no-linefeed, overstrike, margin-digits,\n"
-        "                       line-number, kept-margin, form-feed, underline-blank)\n"
+        "                       -Tascii -P-c writes bold and underline\n",
+        to);
+    // The formats and the kinds as their tables give them.
+    std::fputs(usage_lines("      --format=FMT   ", format_usage()).c_str(), to);
+    std::fputs(
+        usage_lines("      --ignore=KIND[,KIND...]  ",
+                    "neither report nor count findings of these kinds (" + kind_names() + ")")
+            .c_str(),
+        to);
+    std::fputs(
         "      --max-warnings=N  fail (status 1) on more than N warnings in all\n"
         "  -q, --quiet        print no findings: the exit status only\n"
         "  -h, --help         print this help and exit\n"

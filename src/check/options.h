@@ -2,6 +2,7 @@
 // its usage text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -11,6 +12,18 @@
 #include "check/report.h"
 
 namespace folio {
+
+/// A format of --format: its name, its printer, and the words that follow its
+/// name in the usage text.
+struct CheckFormat {
+    const char* name;
+    MakePrinter make;
+    const char* usage;
+};
+
+/// The formats of --format, the default first.
+extern const CheckFormat kCheckFormats[];
+extern const size_t kCheckFormatCount;
 
 /// What the command line asks for.
 struct CheckCommandLine {

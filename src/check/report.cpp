@@ -106,7 +106,7 @@ void FileReport::report(const CheckFinding& f) {
         return;
     }
     const KindInfo& kind = kind_info(f.kind);
-    ++(kind.error ? errors_ : warnings_);
+    ++(kind.severity == Severity::kError ? errors_ : warnings_);
     printer_.finding({&kind, &f});
 }
 

@@ -65,7 +65,7 @@ class SarifPrinter : public Printer {
         json_.key("ruleId");
         json_.string(f.kind->name);
         json_.key("level");
-        json_.string(f.kind->error ? "error" : "warning");
+        json_.string(severity_name(f.kind->severity));
         json_.key("message");
         text_object(json_, f.message().text);
         json_.key("locations");
@@ -223,7 +223,7 @@ void SarifPrinter::rules() {
         json_.key("defaultConfiguration");
         json_.begin_object();
         json_.key("level");
-        json_.string(kind.error ? "error" : "warning");
+        json_.string(severity_name(kind.severity));
         json_.end_object();
         json_.end_object();
     }

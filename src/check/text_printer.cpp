@@ -23,7 +23,7 @@ class TextPrinter : public Printer {
     void file_begins(const char* name) override { name_ = shown_name(name); }
 
     void finding(const PrintedFinding& f) override {
-        const char* const severity = f.kind->error ? "error" : "warning";
+        const char* const severity = severity_name(f.kind->severity);
         if (f.column() != 0) {
             std::fprintf(streams_.report, "%s:%lld:%lld: %s: %s [%s]\n", name_.c_str(),
                          whole(f.line()), whole(f.column()), severity, f.message().text,

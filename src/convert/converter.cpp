@@ -68,7 +68,6 @@ class Run {
     FOLIO_NOINLINE bool line(const RawLine& raw);
     LineImage merge_image(const RawLine& raw);
     FOLIO_NOINLINE LineImage merge_struck(const RawLine& raw);
-    FOLIO_NOINLINE void byte_findings(const LineImage& image, const RawLine& raw);
     FOLIO_NOINLINE void watch_line(const RawLine& raw, const LineImage& image,
                                    const ConvertedLine& converted, const LineCheck& check,
                                    int64_t marginBefore);
@@ -85,7 +84,6 @@ class Run {
     Output output_;
     Output::Cursor out_ = output_.start();  ///< where the output goes on
     Notes notes_;
-    const bool byteFindings_ = options_.observer != nullptr && options_.byteFindings;
     const bool backspaces_ = options_.backspaces;
     PlainRoute route_;
     bool breakAsked_ = false;  ///< a form feed of the line before asks for a page break
@@ -160,8 +158,6 @@ bool Run::line(const RawLine& raw) {
     }
     if (notes_.watches_lines()) {
         watch_line(raw, image, converted, check, marginBefore);
-    } else if (byteFindings_ && !image.plain) {
-        byte_findings(image, raw);
     }
     count_line(state_.pages, raw.inputLine);
     return output_.line(out_, converted.bytes + check.stripCols,
@@ -182,27 +178,6 @@ LineImage Run::merge_image(const RawLine& raw) {
 LineImage Run::merge_struck(const RawLine& raw) {
     return holds_backspace(raw) ? merge_backspaced(raw, buffers_.image)
                                 : merge_fragments(raw, buffers_.image);
-}
-
-/// Each escaped and each translated byte of the line, at its column in the
-/// merged line, counted from 1 in the input line.
-void Run::byte_findings(const LineImage& image, const RawLine& raw) {
-    const int first = image.pageBreak ? 1 : 0;
-    for (int i = first; i < image.len; ++i) {
-        const unsigned char c = image.bytes[i];
-        const ByteClass cls = byte_class(c);
-        if (cls != ByteClass::kEscaped && cls != ByteClass::kTranslated) {
-            continue;
-        }
-        Finding f;
-        f.kind =
-            cls == ByteClass::kEscaped ? FindingKind::kEscapedByte : FindingKind::kTranslatedByte;
-        f.line = raw.inputLine;
-        f.column = raw.pieceColumn + (i - first) + 1;
-        f.value = c;
-        f.to = cls == ByteClass::kTranslated ? written_as(c) : 0;
-        notes_.tell(f, out_);
-    }
 }
 
 /// The findings of the line for an observer that watches the lines.

@@ -15,8 +15,9 @@ struct ConvertOptions {
     bool pageLengths = false;             ///< annotate the length of every closed page ("-p")
     bool notes = true;                    ///< write the annotation lines into the output
     FindingObserver* observer = nullptr;  ///< told of every finding, if given
-    /// The observer is told of every escaped and translated byte too; a
-    /// caller that needs none of them spares the run looking for them.
+    /// Among the findings of each line (`lineFindings`), the observer is
+    /// told of every escaped and translated byte too; a caller that needs
+    /// none of them spares the run looking for them.
     bool byteFindings = true;
     /// The margin removed from every line, in columns; -1 to learn it from
     /// the first line with text. 0 removes nothing.

@@ -9,7 +9,7 @@ namespace folio {
 enum class FindingKind : unsigned char {
     kWidth,           ///< a line wider than the limit; value: its width
     kPageLength,      ///< a page longer than the limit; value: its lines, page: its number
-    kMargin,          ///< text in the removed margin; column: the annotation's
+    kMargin,          ///< text in the removed margin; value: the annotation's column
     kEscapedByte,     ///< a byte written as an escape; value: the byte
     kTranslatedByte,  ///< a byte written as another; value: the byte, to: what it became
     kNoLinefeed,      ///< a piece of a raw line that ends without LF; value: 1 where the
@@ -35,7 +35,9 @@ enum class FindingKind : unsigned char {
 struct Finding {
     FindingKind kind = FindingKind::kWidth;
     int64_t line = 0;
-    int64_t column = 0;  ///< from 1; 0 where no column applies
+    /// The byte of the input line that the finding is about, from 1, the
+    /// bytes of earlier pieces counted; 0 where none applies.
+    int64_t column = 0;
     int64_t value = 0;
     int64_t page = 0;
     int64_t runLine = 0;  ///< the line as the run counts lines, each piece one (kNoLinefeed)

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "convert/byte_classes.h"
+#include "convert/utf8.h"
 
 namespace folio {
 
@@ -131,38 +132,6 @@ void tell_kept_margin(const WatchedLine& line, const Notes& notes) {
     notes.tell(f, line.at);
 }
 
-/// The length and code point of a well-formed UTF-8 sequence at `p`, of
-/// which `left` bytes are there; 0 if there is none.
-int utf8_sequence(const unsigned char* p, int left, int32_t& codepoint) {
-    const unsigned char c = p[0];
-    int len = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        len = 2;
-        codepoint = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        len = 3;
-        codepoint = c & 0x0F;
-        low = c == 0xE0 ? 0xA0 : 0x80;
-        high = c == 0xED ? 0x9F : 0xBF;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        len = 4;
-        codepoint = c & 0x07;
-        low = c == 0xF0 ? 0x90 : 0x80;
-        high = c == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (len > left) return 0;
-    for (int i = 1; i < len; ++i) {
-        const unsigned char b = p[i];
-        if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF)) return 0;
-        codepoint = (codepoint << 6) | (b & 0x3F);
-    }
-    return len;
-}
-
 /// Each byte written as an escape or translated, and each UTF-8 sequence as
 /// one character.
 void tell_bytes(const WatchedLine& line, const Notes& notes) {
@@ -178,12 +147,12 @@ void tell_bytes(const WatchedLine& line, const Notes& notes) {
         if (cls == ByteClass::kTranslated) {
             f.to = written_as(c);
         } else {
-            const int len = utf8_sequence(line.image + i, line.imageLen - i, f.codepoint);
-            if (len > 0) {
-                f.sequenceBytes = len;
-                i += len - 1;
-            } else {
-                f.codepoint = -1;
+            const Utf8Sequence sequence =
+                utf8_sequence(line.image + i, static_cast<size_t>(line.imageLen - i));
+            if (sequence.valid) {
+                f.codepoint = sequence.codepoint;
+                f.sequenceBytes = sequence.length;
+                i += sequence.length - 1;
             }
         }
         notes.tell(f, line.at);

@@ -22,14 +22,13 @@ Output::Cursor Notes::line_notes(Output::Cursor out, LineCheck check, int64_t in
         out = output_.note(out, "#@# next line has nonblanks in left margin in column: %d\n",
                            check.marginColumn);
         f.kind = FindingKind::kMargin;
-        f.column = check.marginColumn;
+        f.value = check.marginColumn;
         if (!watchLines_) tell(f, out);
     }
     if (check.tooWide) {
         out = output_.note(out, "#@# next line is > %d characters: %lld\n", kMaxColumns,
                            static_cast<long long>(check.width));
         f.kind = FindingKind::kWidth;
-        f.column = 0;
         f.value = check.width;
         if (!watchLines_) tell(f, out);
     }
