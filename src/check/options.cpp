@@ -26,9 +26,12 @@ constexpr int kVersion = 258;
 constexpr int kMaxWarnings = 259;
 constexpr int kIgnore = 260;
 constexpr int kMargin = 261;
+constexpr int kColumnUnit = 262;
+constexpr int kStdinName = 263;
 
 const option kLongOptions[] = {
     {"backspace", no_argument, nullptr, 'b'},
+    {"column-unit", required_argument, nullptr, kColumnUnit},
     {"format", required_argument, nullptr, kFormat},
     {"help", no_argument, nullptr, 'h'},
     {"ignore", required_argument, nullptr, kIgnore},
@@ -37,6 +40,7 @@ const option kLongOptions[] = {
     {"no-marks", no_argument, nullptr, kNoMarks},
     {"output", required_argument, nullptr, 'o'},
     {"quiet", no_argument, nullptr, 'q'},
+    {"stdin-name", required_argument, nullptr, kStdinName},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
@@ -144,6 +148,16 @@ bool parse_count(const char* option, const char* text, int64_t& n, std::string& 
     return true;
 }
 
+/// --column-unit=byte|char.
+bool parse_column_unit(const char* unit, CheckCommandLine& cl, std::string& error) {
+    if (std::strcmp(unit, "byte") == 0 || std::strcmp(unit, "char") == 0) {
+        cl.charColumns = unit[0] == 'c';
+        return true;
+    }
+    error = std::string("unknown column unit '") + unit + "' (byte or char)";
+    return false;
+}
+
 }  // namespace
 
 bool parse_check_command_line(int argc, char** argv, CheckCommandLine& cl, std::string& error) {
@@ -191,6 +205,16 @@ bool parse_check_command_line(int argc, char** argv, CheckCommandLine& cl, std::
             case 'b':
                 cl.backspaces = true;
                 break;
+            case kColumnUnit:
+                if (!parse_column_unit(optarg, cl, error)) return false;
+                break;
+            case kStdinName:
+                if (*optarg == '\0') {
+                    error = "--stdin-name takes a name, not ''";
+                    return false;
+                }
+                cl.stdinName = optarg;
+                break;
             default:  // getopt has said what is wrong
                 return false;
         }
@@ -228,7 +252,11 @@ void print_check_usage(std::FILE* to) {
         "                       the margin from the first line with text (0: none);\n"
         "                       the findings and the text of -o follow\n"
         "  -b, --backspace    also merge strikes drawn with backspaces, as groff\n"
-        "                       -Tascii -P-c writes bold and underline\n",
+        "                       -Tascii -P-c writes bold and underline\n"
+        "      --column-unit=UNIT  count a column in bytes (byte, the default, for\n"
+        "                       vim) or in characters, a UTF-8 sequence one (char,\n"
+        "                       for emacs)\n"
+        "      --stdin-name=NAME  name standard input NAME in the findings\n",
         to);
     // The formats and the kinds as their tables give them.
     std::fputs(usage_lines("      --format=FMT   ", format_usage()).c_str(), to);
