@@ -13,7 +13,16 @@
 //   - form feeds where the document has them.
 // With -f, about PERMILLE lines in a thousand get one fault: a tab, a grave
 // accent, a byte above 0x7F, a line over 72 columns or letters in the margin.
+//
+//   folio-generate -r [-s SEED] [-n BYTES]
+//
+// writes random lines instead (64 KiB by default), for comparing two builds:
+// shaped like a printer form's (a margin of blanks that may hold numbers or
+// text, passes struck over the text, page starts, lines too wide, lines past
+// the window), their bytes favouring those that shape, change or end a line:
+// CR, LF, FF, blanks, digits, underscores, tabs, 0x60, 0xC4 and backspaces.
 // The same arguments always give the same bytes.
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -207,10 +216,14 @@ struct Options {
     unsigned faultsPerMille = 0;
     uint64_t bytes = 0;
     const char* document = nullptr;
+    bool randomLines = false;
 };
 
 [[noreturn]] void usage() {
-    std::fputs("usage: folio-generate [-s SEED] [-f PERMILLE] [-n BYTES] [DOCUMENT]\n", stderr);
+    std::fputs(
+        "usage: folio-generate [-s SEED] [-f PERMILLE] [-n BYTES] [DOCUMENT]\n"
+        "       folio-generate -r [-s SEED] [-n BYTES]\n",
+        stderr);
     std::exit(2);
 }
 
@@ -218,8 +231,12 @@ Options parse(int argc, char** argv) {
     Options o;
     int i = 1;
     for (; i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; ++i) {
-        if (i + 1 >= argc) usage();
         const std::string flag = argv[i];
+        if (flag == "-r") {
+            o.randomLines = true;
+            continue;
+        }
+        if (i + 1 >= argc) usage();
         const char* value = argv[++i];
         if (flag == "-s") {
             o.seed = std::strtoull(value, nullptr, 10);
@@ -233,6 +250,7 @@ Options parse(int argc, char** argv) {
     }
     if (i + 1 < argc) usage();
     if (i < argc) o.document = argv[i];
+    if (o.randomLines && (o.document != nullptr || o.faultsPerMille != 0)) usage();
     return o;
 }
 
@@ -283,10 +301,174 @@ void add_fault(std::string& line, Random& random) {
     }
 }
 
+/// Random lines: each line's shape is drawn first, then its bytes.
+class RandomLines {
+  public:
+    explicit RandomLines(uint64_t seed) : random_(seed) {
+        const int margins[] = {0, 3, 7, 7, 7, 12, 16, 17, 24};
+        margin_ = margins[random_.below(sizeof margins / sizeof margins[0])];
+    }
+
+    /// The next line, its LF included.
+    std::string next() {
+        const uint32_t shape = random_.below(100);
+        std::string line;
+        if (shape < 12) {
+            // an empty line
+        } else if (shape < 48) {
+            line = margin() + text(1 + random_.below(70));
+        } else if (shape < 62) {
+            line = overstruck();
+        } else if (shape < 78) {
+            line = margin() + special_text(1 + random_.below(60));
+        } else if (shape < 83) {
+            line =
+                "\f" + (random_.below(3) == 0 ? std::string() : margin() + text(random_.below(60)));
+        } else if (shape < 86) {
+            line = margin() + text(1 + random_.below(60)) + "\f";
+        } else if (shape < 91) {
+            line = margin() + backspaced(1 + random_.below(30));
+        } else if (shape < 95) {
+            line = margin() + text(73 - margin_ + random_.below(30));
+        } else if (shape < 98) {
+            line = std::string(static_cast<size_t>(margin_), ' ');
+            if (margin_ > 0) line.back() = static_cast<char>('0' + random_.below(10));
+            line += text(1 + random_.below(40));
+        } else if (shape < 99) {
+            line = margin() + (random_.below(2) == 0 ? text(2000 + random_.below(2500))
+                                                     : special_text(2000 + random_.below(2500)));
+        } else {
+            // Passes up to the most a line may have, now and then one more.
+            line = text(1 + random_.below(10));
+            line.append(47 + random_.below(random_.below(20) == 0 ? 4 : 3), '\r');
+        }
+        return line + '\n';
+    }
+
+  private:
+    /// The margin of a line: blanks, now and then a line number in them,
+    /// digits that touch the text, or a letter.
+    std::string margin() {
+        std::string m(static_cast<size_t>(margin_), ' ');
+        const uint32_t kind = random_.below(100);
+        if (margin_ >= 3 && kind < 25) {
+            const std::string number = std::to_string(1 + random_.below(9999));
+            const size_t at = number.size() < m.size() ? m.size() - 1 - number.size() : 0;
+            m.replace(at, std::min(number.size(), m.size() - at), number);
+        } else if (margin_ > 0 && kind < 30) {
+            m.back() = static_cast<char>('0' + random_.below(10));
+        } else if (margin_ > 0 && kind < 33) {
+            m[random_.below(static_cast<uint32_t>(margin_))] = 'M';
+        }
+        return m;
+    }
+
+    /// Text of `len` bytes that a plain line may hold.
+    std::string text(uint32_t len) {
+        static const char kLetters[] =
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.,;:-()";
+        std::string t;
+        for (uint32_t i = 0; i < len; ++i) {
+            const uint32_t kind = random_.below(100);
+            if (kind < 16) {
+                t += ' ';
+            } else if (kind < 22) {
+                t += static_cast<char>('0' + random_.below(10));
+            } else if (kind < 25) {
+                t += '_';
+            } else {
+                t += kLetters[random_.below(sizeof kLetters - 1)];
+            }
+        }
+        return t;
+    }
+
+    /// Text of `len` bytes of which many are bytes that a plain line
+    /// cannot hold, and now and then any byte at all.
+    std::string special_text(uint32_t len) {
+        static const unsigned char kSpecial[] = {'\r', '\n', '\f', ' ',  ' ',  '0',  '7', '_',
+                                                 '\t', 0x60, 0xC4, '\b', 0x1F, 0x7F, 0xAD};
+        std::string t = text(len);
+        for (char& c : t) {
+            const uint32_t kind = random_.below(100);
+            if (kind < 25) {
+                c = static_cast<char>(kSpecial[random_.below(sizeof kSpecial)]);
+            } else if (kind < 30) {
+                c = static_cast<char>(random_.below(256));
+            }
+        }
+        return t;
+    }
+
+    /// Passes of text struck over a first one: the same again, underscores
+    /// under some of it, a pass of blanks, other text.
+    std::string overstruck() {
+        const std::string first = margin() + text(1 + random_.below(60));
+        std::string line = first;
+        for (uint32_t passes = 1 + random_.below(3); passes > 0; --passes) {
+            line += '\r';
+            const uint32_t kind = random_.below(5);
+            if (kind == 0) {
+                line += first;
+            } else if (kind == 1 || kind == 2) {
+                const size_t from = random_.below(static_cast<uint32_t>(first.size()));
+                const size_t to =
+                    from + 1 + random_.below(static_cast<uint32_t>(first.size() - from));
+                line += std::string(from, ' ') + std::string(to - from, '_');
+            } else if (kind == 3) {
+                line += std::string(random_.below(static_cast<uint32_t>(first.size()) + 4), ' ');
+            } else {
+                line += margin() + text(random_.below(70));
+            }
+        }
+        return line;
+    }
+
+    /// `len` characters, some struck with backspaces as groff writes bold
+    /// ("X\bX") and underline ("_\bX").
+    std::string backspaced(uint32_t len) {
+        std::string t;
+        for (char c : text(len)) {
+            const uint32_t kind = random_.below(10);
+            if (kind < 3) {
+                t += {c, '\b', c};
+            } else if (kind < 5) {
+                t += {'_', '\b', c};
+            } else if (kind < 6) {
+                t += {c, '\b', '_'};
+            } else {
+                t += c;
+            }
+        }
+        return t;
+    }
+
+    Random random_;
+    int margin_ = 0;
+};
+
+/// Writes random lines until at least `bytes` are written; the last may
+/// lack its LF.
+int write_random_lines(const Options& o) {
+    RandomLines lines(o.seed);
+    Random ending(o.seed + 1);
+    const uint64_t bytes = o.bytes != 0 ? o.bytes : 65536;
+    std::string out;
+    while (out.size() < bytes) out += lines.next();
+    if (ending.below(3) == 0) out.pop_back();
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    if (std::fflush(stdout) != 0) {
+        std::fputs("folio-generate: cannot write\n", stderr);
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
+    if (o.randomLines) return write_random_lines(o);
     const std::vector<std::string> lines = read_lines(o);
     Random random(o.seed);
     static char outBuffer[1 << 16];

@@ -1,5 +1,7 @@
 // Fuzz target for the converter. The lowest bit of the first byte chooses
-// "-p", the rest is one input, converted in memory. The output is checked as
+// "-p", the next one folio-check's -b, and the three after it a margin of -1
+// (learnt) to 5 or, at 7, one of 0 to the widest that folio-check takes,
+// from the next two bytes; the rest is one input, converted in memory. The output is checked as
 // it is written:
 //   - every byte is printable ASCII, LF or FF;
 //   - FF stands only at the start of a line;
@@ -24,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/options.h"
 #include "check/report.h"
 #include "convert/converter.h"
 #include "convert/layout_limits.h"
@@ -269,11 +272,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ConvertOptions options;
     options.pageLengths = (data[0] & 1) != 0;
     // folio-check's options: strikes drawn with backspaces, and a margin
-    // given (-1 to learn it) or learnt.
+    // given, or -1 to learn it.
     options.backspaces = (data[0] & 2) != 0;
-    options.margin = ((data[0] >> 2) & 7) - 1;
+    const int margin = (data[0] >> 2) & 7;
     ++data;
     --size;
+    options.margin = margin - 1;
+    if (margin == 7) {
+        const size_t taken = size < 2 ? size : 2;
+        const unsigned wide = taken == 2 ? data[0] | data[1] << 8 : 0xFFFFu;
+        options.margin = static_cast<int64_t>(wide % (kMaxMargin + 1));
+        data += taken;
+        size -= taken;
+    }
 
     MemorySource in(std::string_view(reinterpret_cast<const char*>(data), size));
     CheckedOutput out;

@@ -3,8 +3,8 @@ JSON, finding for finding. The SARIF, read by Python's json module, is one
 SARIF 2.1.0 log for the call: a rule for each kind, described and with its
 help, a result for each finding, with the file as a percent-encoded URI
 reference and the column in Unicode code points, and a notification for a
-file that could not be read. The annotations escape what GitHub asks, and
-name a note a notice."""
+file that could not be read or a text that could not be written. The
+annotations escape what GitHub asks, and name a note a notice."""
 import json
 import os
 import re
@@ -133,6 +133,40 @@ with tempfile.TemporaryDirectory() as tmp:
     assert note["message"] == {"text": "No such file or directory"}, note
     assert note["locations"] == [
         {"physicalLocation": {"artifactLocation": {"uri": "missing.txt"}}}], note
+
+    # A text of -o that cannot be written: every result, and a notification
+    # with the write's reason at the output, or naming standard output. With
+    # the text on standard output the log is on standard error, and the
+    # message follows it.
+    for output, stdout, location in [
+            (b"/dev/full", subprocess.PIPE,
+             [{"physicalLocation": {"artifactLocation": {"uri": "dev/full", "uriBaseId": "ROOT"}}}]),
+            (b"-", open("/dev/full", "wb"), None)]:
+        lost = subprocess.run([binary, b"--format=sarif", b"-o", output, b"plain.txt"], cwd=tmp,
+                              stdout=stdout, stderr=subprocess.PIPE)
+        assert lost.returncode == 2, lost
+        said = b"folio-check: %s: No space left on device\n" % (
+            b"standard output" if output == b"-" else output)
+        if output == b"-":
+            assert lost.stderr.endswith(b"\n" + said), lost.stderr
+            sarif_log = lost.stderr[:-len(said)]
+        else:
+            assert lost.stderr == said, lost.stderr
+            sarif_log = lost.stdout
+        run0 = json.loads(sarif_log)["runs"][0]
+        assert [(r["ruleId"], r["locations"][0]["physicalLocation"]["region"])
+                for r in run0["results"]] == [
+            (r["ruleId"], r["locations"][0]["physicalLocation"]["region"])
+            for r in results[:4]], run0["results"]
+        [invocation] = run0["invocations"]
+        assert invocation["executionSuccessful"] is False, invocation
+        [note] = invocation["toolExecutionNotifications"]
+        text = "No space left on device"
+        if location is None:
+            assert note == {"level": "error", "message": {"text": "standard output: " + text}}, note
+        else:
+            assert note == {"level": "error", "message": {"text": text}, "locations": location}, note
+            assert run0["originalUriBaseIds"] == {"ROOT": {"uri": "file:///"}}, run0
 
     # A clean call succeeds, with no result and no notification; so does
     # one whose findings are all ignored.

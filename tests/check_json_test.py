@@ -23,6 +23,7 @@ names = [
     b"draft-\xff\xfe.txt",              # not UTF-8
     b'q"b\\s\nnew\tline\x01.txt',       # quote, backslash, control bytes
     "caf\u00e9-\u20ac.txt".encode(),    # UTF-8, kept as it is
+    b":a:1:b:.txt",                     # colons that would read as a finding's
 ]
 stdin_doc = b"   `x\n   end"
 # What the conversion changes in the text: a digit taken with the margin, an
@@ -49,11 +50,16 @@ def objects(output):
 
 
 def escaped(name):
-    """The name as the text lines show it: control bytes as C escapes."""
+    """The name as the text lines show it: control bytes as C escapes, and a
+    colon that starts the name or comes before a digit as \\x3a."""
     named = {0x07: b"a", 0x08: b"b", 0x09: b"t", 0x0A: b"n", 0x0B: b"v", 0x0C: b"f",
              0x0D: b"r", 0x5C: b"\\"}
+
+    def forging(i):
+        return name[i] == 0x3A and (i == 0 or name[i + 1:i + 2].isdigit())
     return b"".join(b"\\" + named[c] if c in named else
-                    b"\\x%02x" % c if c < 0x20 or c == 0x7F else bytes([c]) for c in name)
+                    b"\\x%02x" % c if c < 0x20 or c == 0x7F or forging(i) else bytes([c])
+                    for i, c in enumerate(name))
 
 
 def text_line(name, f):
@@ -79,7 +85,7 @@ with tempfile.TemporaryDirectory() as tmp:
     assert "\ufffd\ufffd" in reports[0]["file"]
 
     members = {"file", "lines", "pages", "margin", "errors", "warnings", "notes", "findings",
-               "read_error"}
+               "read_error", "write_error"}
     for r in reports:
         assert set(r) == members, r
         for f in r["findings"]:
@@ -93,7 +99,7 @@ with tempfile.TemporaryDirectory() as tmp:
         assert r["warnings"] == sum(f["severity"] == "warning" for f in r["findings"])
         assert r["notes"] == sum(f["severity"] == "note" for f in r["findings"])
 
-    for r in reports[:3]:
+    for r in reports[:len(names)]:
         assert (r["lines"], r["pages"], r["margin"]) == (60, 1, 3), r
         assert (r["errors"], r["warnings"], r["notes"], r["read_error"]) == (4, 1, 1, None), r
         assert [(f["kind"], f["line"], f["column"]) for f in r["findings"]] == [
@@ -107,11 +113,12 @@ with tempfile.TemporaryDirectory() as tmp:
         assert (margin["margin"], margin["printed_column"]) == (3, 2), margin
         assert (width["width"], width["limit"], width["printed_column"]) == (73, 72, 76), width
         assert (page["page"], page["lines"], page["limit"]) == (1, 60, 58), page
-    missing = reports[3]
+    assert all(r["write_error"] is None for r in reports), reports
+    missing = reports[len(names)]
     assert missing["read_error"] == "No such file or directory", missing
     assert (missing["findings"], missing["lines"], missing["pages"], missing["margin"]) == \
         ([], 0, 0, -1), missing
-    stdin = reports[4]
+    stdin = reports[len(names) + 1]
     assert [(f["kind"], f["severity"]) for f in stdin["findings"]] == \
         [("translated", "warning"), ("no-linefeed", "warning")], stdin
     assert (stdin["lines"], stdin["errors"], stdin["warnings"]) == (2, 0, 2), stdin
@@ -129,6 +136,17 @@ with tempfile.TemporaryDirectory() as tmp:
     assert piped.returncode == 1, piped
     assert objects(piped.stderr) == reports[:1], piped.stderr
     assert piped.stdout.startswith(b"Title\n"), piped.stdout[:40]
+
+    # A text of -o that cannot be written is abandoned, not the check: the
+    # object has every finding, with the write's reason.
+    full = subprocess.run([binary, "--format=json", "-o", "/dev/full", names[0]], cwd=tmp,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    assert full.returncode == 2, full
+    assert full.stderr == b"folio-check: /dev/full: No space left on device\n", full.stderr
+    [lost] = objects(full.stdout)
+    assert lost["write_error"] == "No space left on device", lost
+    assert {k: v for k, v in lost.items() if k != "write_error"} == \
+        {k: v for k, v in reports[0].items() if k != "write_error"}, lost
 
     # The findings of what the conversion changes, with their figures.
     with open(os.path.join(tmp, b"changed.txt"), "wb") as out:

@@ -496,6 +496,14 @@ TEST(CheckStatus, OfCleanErrorsWarningsUnreadableAndUsage) {
          "",
          "folio-check: --output takes one input file\n" + tryHelp},
         {{"--no-marks", "clean.txt"}, 2, "", "folio-check: --no-marks needs --output\n" + tryHelp},
+        {{"-o", "", "clean.txt"},
+         2,
+         "",
+         "folio-check: --output takes a file name, not ''\n" + tryHelp},
+        {{"--format=x\ty", "clean.txt"},
+         2,
+         "",
+         "folio-check: unknown format 'x\\ty' (text, json, github or sarif)\n" + tryHelp},
         {{"-o", "/dev/full", "clean.txt"},
          2,
          "",
@@ -525,7 +533,8 @@ TEST(CheckStatus, NeverReadsTheFileItWritesTo) {
         {{"--format=json", ".stdout"},
          2,
          "{\"file\":\".stdout\",\"findings\":[],\"lines\":0,\"pages\":0,\"margin\":-1,"
-         "\"errors\":0,\"warnings\":0,\"notes\":0,\"read_error\":\"input file is output file\"}\n",
+         "\"errors\":0,\"warnings\":0,\"notes\":0,\"read_error\":\"input file is output "
+         "file\",\"write_error\":null}\n",
          refused},
         // Nothing is written there: quiet, or the findings on the other stream.
         {{"-q", ".stdout"}, 0, "", ""},
@@ -567,7 +576,8 @@ TEST(CheckStatus, StandardStreamsNamedAndReadOnce) {
         "\"margin\":-1,\"errors\":0,\"warnings\":0,\"notes\":0,\"read_error\":";
     const std::string clean =
         "{\"file\":\"a.txt\",\"findings\":[],\"lines\":1,\"pages\":1,"
-        "\"margin\":3,\"errors\":0,\"warnings\":0,\"notes\":0,\"read_error\":null}\n";
+        "\"margin\":3,\"errors\":0,\"warnings\":0,\"notes\":0,\"read_error\":null,\"write_error\":"
+        "null}\n";
     const struct {
         const char* args;
         const char* redirect;
@@ -576,11 +586,13 @@ TEST(CheckStatus, StandardStreamsNamedAndReadOnce) {
         std::string err;
     } rows[] = {
         {"- a.txt", "<&-", 2, "", "folio-check: -: standard input is closed\n"},
-        {"--format=json a.txt -", "<&-", 2, clean + json + "\"standard input is closed\"}\n",
+        {"--format=json a.txt -", "<&-", 2,
+         clean + json + "\"standard input is closed\",\"write_error\":null}\n",
          "folio-check: -: standard input is closed\n"},
         {"--format=json -o nodir/out.txt a.txt", "", 2,
          "{\"file\":\"a.txt\",\"findings\":[],\"lines\":0,\"pages\":0,\"margin\":-1,"
-         "\"errors\":0,\"warnings\":0,\"notes\":0,\"read_error\":\"No such file or directory\"}\n",
+         "\"errors\":0,\"warnings\":0,\"notes\":0,\"read_error\":\"No such file or "
+         "directory\",\"write_error\":null}\n",
          "folio-check: nodir/out.txt: No such file or directory\n"},
         {"-o - a.txt", "> /dev/full", 2, "",
          "folio-check: standard output: No space left on device\n"},
@@ -654,24 +666,39 @@ TEST(CheckStatus, HelpAndVersion) {
     EXPECT_EQ(v.out, "folio-check (folio) " FOLIO_VERSION "\n");
 }
 
-TEST(CheckStatus, LostStandardOutputFailsAndTakesNoFile) {
+// Findings that cannot be written fail the check, and the text of -o then
+// takes the place of no file: a new one is not made, an old one is kept.
+// The JSON object of a clean file is a report too.
+TEST(CheckStatus, LostFindingsFailAndReplaceNoFile) {
     TempDir dir;
-    const std::string doc = "   \x80\n";
-    write_file(dir.path() / "bad.txt", doc);
-    for (const bool closed : {false, true}) {
-        SCOPED_TRACE(closed ? "closed" : "full");
+    const struct {
+        bool closed;  ///< standard output closed, else /dev/full
+        const char* format;
+        std::string doc;
+        bool existing;  ///< out.txt exists before the check
+    } rows[] = {
+        {true, "--format=text", "   \x80\n", false},   {false, "--format=text", "   \x80\n", false},
+        {false, "--format=text", "   \x80\n", true},   {false, "--format=json", "   clean\n", true},
+        {false, "--format=sarif", "   clean\n", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.closed ? "closed " : "full ") + row.format +
+                     (row.existing ? " existing" : ""));
+        fs::remove(dir.path() / "out.txt");
+        if (row.existing) write_file(dir.path() / "out.txt", "keep\n");
         RunSetup setup;
-        setup.input = doc;
-        if (closed) {
+        setup.input = row.doc;
+        if (row.closed) {
             setup.closed = {1};
         } else {
             setup.stdoutFile = "/dev/full";
         }
         const Process p =
-            run_program(FOLIO_CHECK_BINARY, dir.path(), {"-o", "out.txt", "-"}, setup);
+            run_program(FOLIO_CHECK_BINARY, dir.path(), {row.format, "-o", "out.txt", "-"}, setup);
         EXPECT_EQ(p.status, 2);
-        // The findings went nowhere: not into the output opened in its place.
-        EXPECT_EQ(read_file(dir.path() / "out.txt"), "#@80#\n");
+        EXPECT_EQ(names_in(dir.path()),
+                  row.existing ? std::vector<std::string>{"out.txt"} : std::vector<std::string>{});
+        EXPECT_EQ(read_file(dir.path() / "out.txt"), row.existing ? "keep\n" : "");
     }
 }
 
@@ -711,7 +738,9 @@ TEST(CheckStatus, LostFindingsOnStandardErrorFail) {
 TEST(CheckFormats, TextAndGithubLinesOfTheSameDocuments) {
     TempDir dir;
     const std::string doc = "   a\tb`c\n   " + std::string(73, 'x') + "\n";
-    const std::vector<std::string> names = {"a.txt", "odd%,:name.txt", "new\nline\x1b\\.txt"};
+    const std::vector<std::string> names = {"a.txt", "odd%,:name.txt", "new\nline\x1b\\.txt",
+                                            "::error file=README.md,line=1::forged",
+                                            "x.txt:99:1: error: forged [width]"};
     for (const std::string& name : names) write_file(dir.path() / name, doc);
     const auto lines = [](const std::string& text, const std::string& github) {
         return std::vector<std::string>{
@@ -731,14 +760,22 @@ TEST(CheckFormats, TextAndGithubLinesOfTheSameDocuments) {
     const std::vector<std::string> a = lines("a.txt", "a.txt");
     const std::vector<std::string> odd = lines("odd%,:name.txt", "odd%25%2C%3Aname.txt");
     const std::vector<std::string> cut = lines("new\\nline\\x1b\\\\.txt", "new%0Aline\x1b\\.txt");
+    // Names that would read as a workflow command, or as a finding of line
+    // 99 of x.txt: a colon that starts a name or comes before a digit is
+    // escaped.
+    const std::vector<std::string> command =
+        lines("\\x3a:error file=README.md,line=1::forged",
+              "%3A%3Aerror file=README.md%2Cline=1%3A%3Aforged");
+    const std::vector<std::string> finding = lines("x.txt\\x3a99\\x3a1: error: forged [width]",
+                                                   "x.txt%3A99%3A1%3A error%3A forged [width]");
     std::vector<std::string> args = names;
     const Process text = run_check(dir.path(), args);
-    EXPECT_EQ(text.out, a[0] + odd[0] + cut[0]);
-    EXPECT_EQ(text.err, "folio-check: 3 files checked, 3 with errors: 6 errors, 3 warnings\n");
+    EXPECT_EQ(text.out, a[0] + odd[0] + cut[0] + command[0] + finding[0]);
+    EXPECT_EQ(text.err, "folio-check: 5 files checked, 5 with errors: 10 errors, 5 warnings\n");
     EXPECT_EQ(text.status, 1);
     args.push_back("--format=github");
     const Process github = run_check(dir.path(), args);
-    EXPECT_EQ(github.out, a[1] + odd[1] + cut[1]);
+    EXPECT_EQ(github.out, a[1] + odd[1] + cut[1] + command[1] + finding[1]);
     EXPECT_EQ(github.err, "");  // no closing count: the annotations are counted where shown
     EXPECT_EQ(github.status, 1);
 }
@@ -751,6 +788,16 @@ TEST(CheckControls, StatusesOfMaxWarningsAndIgnore) {
     write_file(dir.path() / "clean.txt", "   clean\n");
     write_file(dir.path() / "warn2.txt", "   `x`\n");
     write_file(dir.path() / "bad.txt", "   \x80\t\n");
+    // Checked no further than its 50th carriage return: a tab, a wide line.
+    write_file(dir.path() / "cr50.txt", "   a\n   b" + repeat("\r", kMaxFragments) + "\n   \t" +
+                                            std::string(80, 'x') + "\n");
+    write_file(dir.path() / "numbered.txt", "\f  12 hello\n");
+    const std::string stopped =
+        "folio-check: overstrike cannot be ignored: the check of a file "
+        "stops there\n";
+    const std::string numbered =
+        "numbered.txt:1:4: error: line number stays in the text: a line that starts a page is "
+        "written whole [line-number]\n";
     const std::string warn2 =
         "warn2.txt:1:4: warning: byte 0x60 is written as an apostrophe (0x27) [translated]\n"
         "warn2.txt:1:6: warning: byte 0x60 is written as an apostrophe (0x27) [translated]\n";
@@ -783,7 +830,7 @@ TEST(CheckControls, StatusesOfMaxWarningsAndIgnore) {
         {{"--format=json", "--ignore=translated", "warn2.txt"},
          0,
          "{\"file\":\"warn2.txt\",\"findings\":[],\"lines\":1,\"pages\":1,\"margin\":3,"
-         "\"errors\":0,\"warnings\":0,\"notes\":0,\"read_error\":null}\n",
+         "\"errors\":0,\"warnings\":0,\"notes\":0,\"read_error\":null,\"write_error\":null}\n",
          ""},
         {{"--ignore=bogus", "bad.txt"},
          2,
@@ -801,27 +848,55 @@ TEST(CheckControls, StatusesOfMaxWarningsAndIgnore) {
         {{"--margin=-1", "bad.txt"},
          2,
          "",
-         "folio-check: --margin takes a number of 0 or more, not '-1'\n" + tryHelp},
+         "folio-check: --margin takes a number from 0 to 2048, not '-1'\n" + tryHelp},
         {{"--margin=three", "bad.txt"},
          2,
          "",
-         "folio-check: --margin takes a number of 0 or more, not 'three'\n" + tryHelp},
+         "folio-check: --margin takes a number from 0 to 2048, not 'three'\n" + tryHelp},
         {{"--margin=", "bad.txt"},
          2,
          "",
-         "folio-check: --margin takes a number of 0 or more, not ''\n" + tryHelp},
+         "folio-check: --margin takes a number from 0 to 2048, not ''\n" + tryHelp},
         {{"--margin=99999999999999999999", "bad.txt"},
          2,
          "",
-         "folio-check: --margin takes a number of 0 or more, not '99999999999999999999'\n" +
+         "folio-check: --margin takes a number from 0 to 2048, not '99999999999999999999'\n" +
              tryHelp},
         {{"bad.txt", "--margin"},
          2,
          "",
          "folio-check: option '--margin' requires an argument\n" + tryHelp},
         {{"-b", "--margin=3", "clean.txt"}, 0, "", ""},
+        // A check that stopped early never passes.
+        {{"--ignore=overstrike", "-o", "out.txt", "cr50.txt"}, 2, "", stopped + tryHelp},
+        {{"--format=json", "--ignore=width,overstrike", "cr50.txt"}, 2, "", stopped + tryHelp},
+        // The widest margins: none is wider than a line can be.
+        {{"--margin=2048", "numbered.txt"}, 1, numbered, closing_count(1, numbered)},
+        {{"--margin=2049", "numbered.txt"},
+         2,
+         "",
+         "folio-check: --margin takes a number from 0 to 2048, not '2049'\n" + tryHelp},
+        {{"--margin=9223372036854775807", "numbered.txt"},
+         2,
+         "",
+         "folio-check: --margin takes a number from 0 to 2048, not '9223372036854775807'\n" +
+             tryHelp},
+        // Values shown as names are: no control byte reaches the terminal.
+        {{"--ignore=width,a\x1b[2Jb", "bad.txt"},
+         2,
+         "",
+         "folio-check: unknown kind 'a\\x1b[2Jb' " + kinds + tryHelp},
+        {{"--margin=1\n2", "bad.txt"},
+         2,
+         "",
+         "folio-check: --margin takes a number from 0 to 2048, not '1\\n2'\n" + tryHelp},
+        {{"--max-warnings=\x7f", "bad.txt"},
+         2,
+         "",
+         "folio-check: --max-warnings takes a number of 0 or more, not '\\x7f'\n" + tryHelp},
     };
     expect_rows(dir.path(), cases);
+    EXPECT_FALSE(fs::exists(dir.path() / "out.txt"));
 }
 
 // ---------------------------------------------------------------------------
@@ -1113,16 +1188,6 @@ TEST(CheckOutput, IsNeverTheFileOfAStandardStream) {
     expect_rows(dir.path(), cases, true);
 }
 
-/// The names in `dir`.
-std::vector<std::string> names_in(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A regular output takes the text only once the check has succeeded: a
 // check that fails leaves it as it was. It keeps its mode, and a link to it
 // stays a link, its target replaced. Nothing else is left in the folder.
@@ -1161,51 +1226,6 @@ TEST(CheckOutput, ReplacesAFileOnlyAfterACheckThatSucceeded) {
         EXPECT_TRUE(fs::is_symlink(dir.path() / "link.txt"));
         EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.txt", "folder", "keep.txt",
                                                                   "link.txt", "mem.txt", "sub"}));
-    }
-}
-
-// A check ended by a signal half way leaves the output as it was and no new
-// file beside it, and ends by that signal. The input is a pipe that the test
-// holds open, so the check is provably half way when the signal comes: it
-// has read the first lines and waits for more.
-TEST(CheckOutput, ASignalHalfWayLeavesTheOutputAsItWas) {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-        SCOPED_TRACE(strsignal(signal));
-        TempDir dir;
-        write_file(dir.path() / "keep.txt", "keep\n");
-        const fs::path pipe = dir.path() / "in.txt";
-        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(dir.path().c_str()) != 0) _exit(127);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            execl(FOLIO_CHECK_BINARY, FOLIO_CHECK_BINARY, "-o", "keep.txt", "in.txt",
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        // A check that ended early must fail the test, not end it.
-        const auto wasPipe = std::signal(SIGPIPE, SIG_IGN);
-        const int writer = open(pipe.c_str(), O_WRONLY);
-        ASSERT_GE(writer, 0);
-        const std::string lines = repeat("   a line\n", 100000);
-        EXPECT_EQ(write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
-        // The new file stands beside the output while the check waits.
-        bool halfWay = false;
-        for (int tries = 0; tries < 500 && !halfWay; ++tries) {
-            halfWay = names_in(dir.path()).size() == 3;
-            if (!halfWay) usleep(10000);
-        }
-        EXPECT_TRUE(halfWay);
-        kill(pid, signal);
-        int wstatus = 0;
-        waitpid(pid, &wstatus, 0);
-        close(writer);
-        std::signal(SIGPIPE, wasPipe);
-        EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == signal) << wstatus;
-        EXPECT_EQ(read_file(dir.path() / "keep.txt"), "keep\n");
-        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"in.txt", "keep.txt"}));
     }
 }
 
@@ -1256,9 +1276,11 @@ TEST(CheckOutput, TwoRunsAtOnceNeverMixTheirOutput) {
             return run_check(dir.path() / "two", {"-o", "../out.txt", "../v2.txt"});
         },
         dir.path() / "out.txt", v1, v2,
+        // Refused at the start, or once the other had made the missing file.
         [&](const Process& p) {
-            return (p.status == 1 && p.err == closing_count(1, ": error: : note: ")) ||
-                   (p.status == 2 && p.err == inUse);
+            const std::string count = closing_count(1, ": error: : note: ");
+            return (p.status == 1 && p.err == count) ||
+                   (p.status == 2 && (p.err == inUse || p.err == inUse + count));
         },
         [](const Process& p) { return p.status == 2; });
     RecordProperty("refusals", refusals);

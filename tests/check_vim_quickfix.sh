@@ -2,9 +2,10 @@
 # folio-check's findings opened by vim's quickfix, as a user opens them:
 # for each finding with a column, vim's cursor must stand on the line and
 # the byte that the finding names, in overstruck, tabbed, form-feed,
-# margin, UTF-8 and over-2048-byte lines; and in a file that is not UTF-8,
+# margin, UTF-8 and over-2048-byte lines; in a file that is not UTF-8,
 # opened with vim -b or in a C locale (which read it byte for byte, where
-# vim in a UTF-8 locale would read it as Latin-1 and convert it).
+# vim in a UTF-8 locale would read it as Latin-1 and convert it); and a file
+# named as a finding must not send vim anywhere else.
 #
 #   check_vim_quickfix.sh FOLIO_CHECK
 #
@@ -103,3 +104,19 @@ done
 "$check" bytes.txt >bytes-errors.txt 2>/dev/null || true
 cursor bytes.txt bytes-errors.txt 'encoding=utf-8' -b
 cursor bytes.txt bytes-errors.txt 'encoding=latin1 fileencodings='
+
+# A file named as a finding forges none: vim lists its one finding under the
+# name as shown, at its own line, and nothing at x.txt's line 99.
+forged='x.txt:99:1: error: forged [width]'
+printf '   a\tb\n' >"$forged"
+"$check" "$forged" >forged.txt 2>/dev/null || true
+cat >entries.vim <<'VIM'
+call writefile(map(getqflist(), 'bufname(v:val.bufnr) . "|" . v:val.lnum . "|" . v:val.col'),
+      \ 'entries.txt')
+qall!
+VIM
+vim -es -N -u NONE -i NONE -q forged.txt -S entries.vim </dev/null || true
+entries=$(cat entries.txt)
+[ "$entries" = 'x.txt\x3a99\x3a1: error: forged [width]|1|5' ] ||
+    { echo "vim read the forging name as: $entries"; exit 1; }
+echo "a name that reads as a finding forges none in vim"

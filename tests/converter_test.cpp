@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <thread>
 
 #include "convert/margin.h"
@@ -263,6 +264,23 @@ TEST(Findings, UnwatchedNameNoColumnButAnInputByte) {
     EXPECT_EQ(findings_of(in, setup),
               (std::vector<Seen>{
                   {K::kMargin, 2, 0, 3}, {K::kWidth, 3, 0, 73}, {K::kNoLinefeed, 4, 0, 1}}));
+}
+
+// A caller may give any margin: the widest a line can be and the widest of
+// all find the number of a line that starts a page alike.
+TEST(Findings, TheWidestMarginsFindALineNumber) {
+    for (const int64_t margin : {int64_t{kRawWindow}, INT64_MAX}) {
+        SCOPED_TRACE(margin);
+        ConvertSetup setup;
+        setup.observe = true;
+        setup.margin = margin;
+        const std::vector<Finding> all = convert("\f  12 hello\n", setup).findings;
+        const auto number = std::find_if(all.begin(), all.end(), [](const Finding& f) {
+            return f.kind == FindingKind::kLineNumber;
+        });
+        ASSERT_NE(number, all.end());
+        EXPECT_EQ(number->column, 4);
+    }
 }
 
 TEST(Findings, GiveTheLastPageThatNoBreakCloses) {

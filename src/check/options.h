@@ -10,6 +10,7 @@
 
 #include "check/printer.h"
 #include "check/report.h"
+#include "convert/layout_limits.h"
 
 namespace folio {
 
@@ -24,6 +25,10 @@ struct CheckFormat {
 /// The formats of --format, the default first.
 extern const CheckFormat kCheckFormats[];
 extern const size_t kCheckFormatCount;
+
+/// The widest --margin: no line is wider than a piece of the read window, so
+/// a wider margin would remove nothing more.
+constexpr int64_t kMaxMargin = kRawWindow;
 
 /// What the command line asks for.
 struct CheckCommandLine {

@@ -45,6 +45,11 @@ struct FileFigures {
     int64_t notes = 0;
     /// Why the file could not be read to its end, or null.
     const char* readError = nullptr;
+    /// Why its converted text could not be written whole, or null.
+    const char* writeError = nullptr;
+    /// The output of -o that the text went to ("-" for standard output), or
+    /// null.
+    const char* output = nullptr;
 };
 
 /// The figures of a whole call, as its closing count gives them.

@@ -151,8 +151,11 @@ void FileReport::report(const CheckFinding& f) {
     printer_.finding({&kind, &f, options_.charColumns});
 }
 
-void FileReport::finish(const CheckedFile& file) {
-    const RunResult& run = file.run;
+void FileReport::end_findings(const RunResult& run) {
+    if (ended_) {
+        return;
+    }
+    ended_ = true;
     if (cutPieces_ > 0) {
         report_cut_line(run.error == RunResult::kNone && cutAtEnd_);
     }
@@ -175,6 +178,12 @@ void FileReport::finish(const CheckedFile& file) {
             note_once(CheckKind::kNoFormFeed, at);
         }
     }
+}
+
+void FileReport::finish(const CheckedFile& file) {
+    const RunResult& run = file.run;
+    end_findings(run);
+    const PageEnd last = last_page(run.state.pages);
     FileFigures figures;
     figures.lines = run.inputLines;
     figures.pages = run.state.pages.closedPages + (last.lines > 0 ? 1 : 0);
@@ -183,6 +192,8 @@ void FileReport::finish(const CheckedFile& file) {
     figures.warnings = warnings_;
     figures.notes = notes_;
     figures.readError = file.readError;
+    figures.writeError = file.writeError;
+    figures.output = file.output;
     printer_.file_ends(figures);
 }
 

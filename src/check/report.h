@@ -16,6 +16,10 @@ struct CheckedFile {
     RunResult run;  ///< the run, or a fresh value if the file was never read
     /// Why the file could not be read to its end, or null.
     const char* readError = nullptr;
+    /// Why its converted text could not be written whole, or null.
+    const char* writeError = nullptr;
+    /// The output of -o ("-" for standard output), or null.
+    const char* output = nullptr;
 };
 
 /// The kinds that --ignore leaves out, a bit for each.
@@ -41,7 +45,10 @@ class FileReport : public FindingObserver {
     void on_finding(const Finding& finding) override;
 
     /// Adds what only the end of the run shows: the no-linefeed finding of a
-    /// line still open, the 50th carriage return, the last page; then ends
+    /// line still open, the 50th carriage return, the last page. Once only.
+    void end_findings(const RunResult& run);
+
+    /// Adds the findings of the end, unless end_findings() has, then ends
     /// the file's report.
     void finish(const CheckedFile& file);
 
@@ -70,6 +77,7 @@ class FileReport : public FindingObserver {
     int64_t cutPieces_ = 0;
     bool cutAtEnd_ = false;         ///< its last piece seen ends the input
     bool cutFormFeedLast_ = false;  ///< and that piece ends in a form feed
+    bool ended_ = false;            ///< the findings of the end are added
 };
 
 }  // namespace folio

@@ -1,7 +1,8 @@
 // The SARIF report: one SARIF 2.1.0 log for the whole call, with a rule for
 // each kind, a result for each finding as it comes, and a notification for
-// each file that could not be read, written with the call's end. Its
-// columns are counted in Unicode code points, as the run declares.
+// each file that could not be read and each text of -o that could not be
+// written, written with the call's end. Its columns are counted in Unicode
+// code points, as the run declares.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -89,26 +90,22 @@ class SarifPrinter : public Printer {
     }
 
     // The notifications wait for the call's end, where the invocation that
-    // holds them is written.
+    // holds them is written. A text that could not be written is one at the
+    // output's location; standard output has none.
     void file_ends(const FileFigures& file) override {
-        if (file.readError == nullptr) {
+        if (file.readError != nullptr) {
+            notification(file.readError, uri_, fromRoot_);
+        }
+        if (file.writeError == nullptr) {
             return;
         }
-        notes_.begin_object();
-        notes_.key("level");
-        notes_.string("error");
-        notes_.key("message");
-        text_object(notes_, file.readError);
-        notes_.key("locations");
-        notes_.begin_array();
-        notes_.begin_object();
-        notes_.key("physicalLocation");
-        notes_.begin_object();
-        artifact_location(notes_);
-        notes_.end_object();
-        notes_.end_object();
-        notes_.end_array();
-        notes_.end_object();
+        if (std::string_view(file.output) == "-") {
+            notification(("standard output: " + std::string(file.writeError)).c_str(), "", false);
+            return;
+        }
+        const bool fromRoot = file.output[0] == '/';
+        anyFromRoot_ = anyFromRoot_ || fromRoot;
+        notification(file.writeError, uri_reference(file.output), fromRoot);
     }
 
     void call_ends(const CallFigures& call) override {
@@ -149,16 +146,40 @@ class SarifPrinter : public Printer {
         json.end_object();
     }
 
-    void artifact_location(JsonWriter& json) const {
+    void artifact_location(JsonWriter& json) const { artifact_location(json, uri_, fromRoot_); }
+
+    static void artifact_location(JsonWriter& json, const std::string& uri, bool fromRoot) {
         json.key("artifactLocation");
         json.begin_object();
         json.key("uri");
-        json.string(uri_);
-        if (fromRoot_) {
+        json.string(uri);
+        if (fromRoot) {
             json.key("uriBaseId");
             json.string(kRootBase);
         }
         json.end_object();
+    }
+
+    /// A notification of level error with `text`, at the artifact `uri`
+    /// unless it is empty.
+    void notification(const char* text, const std::string& uri, bool fromRoot) {
+        notes_.begin_object();
+        notes_.key("level");
+        notes_.string("error");
+        notes_.key("message");
+        text_object(notes_, text);
+        if (!uri.empty()) {
+            notes_.key("locations");
+            notes_.begin_array();
+            notes_.begin_object();
+            notes_.key("physicalLocation");
+            notes_.begin_object();
+            artifact_location(notes_, uri, fromRoot);
+            notes_.end_object();
+            notes_.end_object();
+            notes_.end_array();
+        }
+        notes_.end_object();
     }
 
     void begin_log();

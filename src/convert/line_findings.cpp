@@ -1,7 +1,5 @@
 #include "convert/line_findings.h"
 
-#include <cstring>
-
 #include "convert/byte_classes.h"
 #include "convert/utf8.h"
 
@@ -36,7 +34,7 @@ Finding at_column(const WatchedLine& line, FindingKind kind, int index) {
 /// The margin that a line starting a page keeps, counted in columns of its
 /// own: the learnt margin if those columns hold only blanks and digits, else 0.
 int64_t kept_margin(const WatchedLine& line) {
-    if (!line.pageBreak || line.marginAfter <= 0 || 1 + line.marginAfter > line.imageLen) {
+    if (!line.pageBreak || line.marginAfter <= 0 || line.marginAfter >= line.imageLen) {
         return 0;
     }
     for (int i = 1; i < 1 + line.marginAfter; ++i) {
@@ -126,8 +124,8 @@ void tell_line_number(const WatchedLine& line, const Notes& notes) {
         to = line.imageLen;  // nothing but margin bytes, before any text
     } else if (line.pageBreak) {
         from = 1;
-        const int64_t end = 1 + line.marginAfter;
-        to = end < line.imageLen ? static_cast<int>(end) : line.imageLen;
+        to = line.marginAfter < line.imageLen ? static_cast<int>(1 + line.marginAfter)
+                                              : line.imageLen;
     }
     for (int i = from; i < to; ++i) {
         if (is_digit(line.image[i])) {
@@ -211,9 +209,7 @@ bool text_blank(const WatchedLine& line, const bool* text, int col) {
 void tell_underline_blanks(const WatchedLine& line, const Notes& notes) {
     // An underline over a blank shows as an underscore in the merged line,
     // and most overstruck lines show none.
-    const int shown = line.imageLen - first_column(line);
-    if (shown <= 0 ||
-        std::memchr(line.image + first_column(line), '_', static_cast<size_t>(shown)) == nullptr) {
+    if (!shows_underscore(line.image + first_column(line), line.imageLen - first_column(line))) {
         return;
     }
     // Most overstruck lines are bold, with no pass of underscores alone.

@@ -2,11 +2,29 @@
 // the margin and the width with their figures, the bytes written as escapes
 // or translated, and what the conversion changes in the author's text (the
 // start of the text taken with the margin, a line number kept, a margin
-// kept by a page break, an underline over a blank). Both routes of lines hand each line here in the
-// same form, and only when an observer watches; without one nothing here runs.
+// kept by a page break, an underline over a blank). Nothing here runs
+// without such an observer.
+//
+// Which lines may have one of these findings is stated once, here: the
+// facts of a line (LineFacts), each with the findings it guards, and
+// may_have_findings, whether any of them holds. The general route hands
+// every line it takes to tell_line_findings, which decides on each finding.
+// The route of plain lines hands only the lines that may_have_findings lets
+// through on what the route knows of them where it decides their way (an
+// ordinary line is known not to be too wide, not to start a page, ...), as a
+// fast search proposes what a matcher confirms. So a new finding of a line
+// needs its fact here, or the route of plain lines misses it: add the fact
+// to LineFacts, true by default, so that the route hands every line until it
+// is taught the fact. CI compares the findings of a build that sends every
+// line the general way with the default build's, which shows a finding that
+// no fact guards. The findings that only the general route's lines can have
+// (a line without LF, a form feed that moves the page break to the next
+// line) are the general route's own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "convert/char_columns.h"
 #include "convert/compiler.h"
@@ -46,13 +64,56 @@ inline bool margin_ends_in_digit(const unsigned char* text, int strip) {
     return strip > 0 && text[strip - 1] >= '0' && text[strip - 1] <= '9';
 }
 
-/// Whether a line of the route of plain lines may have a finding, looked at
-/// before anything is made for it: most lines have none. `underlined`: an
-/// overstruck line that shows an underscore, which may stand over a blank.
-inline bool worth_a_look(const unsigned char* text, const LineCheck& check, int64_t marginBefore,
-                         bool pageBreak, bool underlined) {
-    return marginBefore == -1 || pageBreak || underlined ||
-           margin_ends_in_digit(text, check.stripCols) || check.marginColumn != 0 || check.tooWide;
+/// What is known of a line when it is asked whether it may have a finding,
+/// each fact with the findings it guards. Each is true unless it is known to
+/// be false: a route that does not know one leaves it true, and a route that
+/// knows it for every line it asks about sets it as a constant, which the
+/// compiler folds.
+struct LineFacts {
+    /// No text taught the margin yet, this line's included: a line number.
+    bool marginUnlearnt = true;
+    /// It begins a page: a line number, a kept margin.
+    bool pageStart = true;
+    /// More than one pass, and an underscore shows: an underline over a blank.
+    bool underscoreStruck = true;
+    /// The columns removed end in a digit: the margin's digits.
+    bool marginEndsInDigit = true;
+    /// Its margin holds text, so it is written whole: the margin.
+    bool marginText = true;
+    /// Wider than the limit: the width.
+    bool tooWide = true;
+    /// A byte to escape or translate, and their findings asked for: the bytes.
+    bool bytesToConvert = true;
+};
+
+/// Whether the line may have a finding of tell_line_findings: whether any
+/// of its facts holds.
+constexpr bool may_have_findings(const LineFacts& f) {
+    return f.marginUnlearnt || f.pageStart || f.underscoreStruck || f.marginEndsInDigit ||
+           f.marginText || f.tooWide || f.bytesToConvert;
+}
+
+/// Whether the `len` bytes (0 or more) of an overstruck line's image at
+/// `text` show an underscore, which may stand over a blank.
+inline bool shows_underscore(const unsigned char* text, int len) {
+    return std::memchr(text, '_', static_cast<size_t>(len)) != nullptr;
+}
+
+/// The facts of a line once it is checked as `check`: its merged `image`
+/// (the page break in front if `pageBreak`), `marginAfter` the margin after
+/// it, -1 if none is learnt yet.
+inline LineFacts checked_line_facts(const unsigned char* image, const LineCheck& check,
+                                    int64_t marginAfter, bool pageBreak, bool underscoreStruck,
+                                    bool bytesToConvert) {
+    LineFacts f;
+    f.marginUnlearnt = marginAfter == -1;
+    f.pageStart = pageBreak;
+    f.marginText = check.marginColumn != 0;
+    f.tooWide = check.tooWide;
+    f.marginEndsInDigit = margin_ends_in_digit(image, check.stripCols);
+    f.underscoreStruck = underscoreStruck;
+    f.bytesToConvert = bytesToConvert;
+    return f;
 }
 
 /// Tells `notes`' observer of every finding of `line`, in the order of its

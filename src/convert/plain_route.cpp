@@ -1,7 +1,5 @@
 #include "convert/plain_route.h"
 
-#include <cstring>
-
 #include "convert/bytes16.h"
 #include "convert/compiler.h"
 #include "convert/line_findings.h"
@@ -241,6 +239,29 @@ FOLIO_NOINLINE void watch_plain_line(const PlainRoute& route, const unsigned cha
     tell_line_findings(w, route.notes, true);
 }
 
+/// What the route knows of every line that OrdinaryLine::is before it looks
+/// at the line's bytes: the margin learnt and nothing but blanks and digits
+/// in it, no wider than the limit, not the start of a page, nothing to
+/// convert.
+constexpr LineFacts ordinary_facts() {
+    LineFacts facts;
+    facts.marginUnlearnt = false;
+    facts.pageStart = false;
+    facts.marginText = false;
+    facts.tooWide = false;
+    facts.bytesToConvert = false;
+    return facts;
+}
+
+/// The same once the margin's last column is looked at, with what
+/// `underscoreStruck` says of the line's passes.
+inline LineFacts ordinary_facts(const unsigned char* text, int margin, bool underscoreStruck) {
+    LineFacts facts = ordinary_facts();
+    facts.marginEndsInDigit = margin_ends_in_digit(text, margin);
+    facts.underscoreStruck = underscoreStruck;
+    return facts;
+}
+
 /// An overstruck line merged for the loop of ordinary lines.
 struct MergedLine {
     const unsigned char* text;  ///< its image, without the LF
@@ -328,14 +349,19 @@ FOLIO_NOINLINE MergedLine merge_ordinary_passes(Scan& scan, int pos, int cr, Ima
 /// the widest ordinary one. The scan is left as the route's loop would leave it. An empty line
 /// changes no figure once there is a longest line, which the test of
 /// ordinary lines needs too. An overstruck line whose merged image is
-/// ordinary is taken as well. `kWatched`: overstruck lines are left, and so
-/// is an ordinary line whose margin ends in a digit, since they may have
-/// findings for the observer that watches the lines.
+/// ordinary is taken as well. `kWatched`: a line that may_have_findings lets
+/// through is left, for the observer that watches the lines; so is every
+/// overstruck line, whose passes this loop does not keep and whose
+/// underscores it does not look at.
 template <bool kWatched, uint64_t (*Classify)(const unsigned char*)>
 inline int take_ordinary_lines(SpecialScan<Classify>& scan, int pos, int safeEnd,
                                const OrdinaryLine& test, CheckFigures& figures, Output::Cursor& out,
                                int& longestPlain, ImageBuffer& image, Taken& taken) {
     constexpr ptrdiff_t kWidestWritten = kMaxColumns + 1;  // with its LF
+    // An overstruck line is merged here before its bytes are looked at for
+    // the observer that watches the lines: what is known of every ordinary
+    // line would have to rule out its findings.
+    constexpr bool kOverstruckTaken = !kWatched || !may_have_findings(ordinary_facts());
     if (out.end - out.at <= kWidestWritten) {
         return pos;
     }
@@ -370,7 +396,8 @@ inline int take_ordinary_lines(SpecialScan<Classify>& scan, int pos, int safeEnd
             if (len == 0) {
                 *at++ = '\n';
             } else if (ordinary.is(line, len, blocks) &&
-                       !(kWatched && margin_ends_in_digit(line, ordinary.margin))) {
+                       !(kWatched &&  // a line of one pass
+                         may_have_findings(ordinary_facts(line, ordinary.margin, false)))) {
                 ordinary.count(figures, len);
                 copy_short_line(at, line + ordinary.margin);
                 at += len - ordinary.margin + 1;
@@ -381,9 +408,10 @@ inline int take_ordinary_lines(SpecialScan<Classify>& scan, int pos, int safeEnd
             } else {
                 break;
             }
-        } else if (!kWatched && *end == kCR && len < kRawWindow) {
-            // An overstruck line, whose image may be ordinary too. (Its
-            // first CR may lie past its window, in the block that ends it.)
+        } else if (kOverstruckTaken && *end == kCR && len < kRawWindow) {
+            // An overstruck line, whose image may be ordinary too: taken if
+            // it is. (Its first CR may lie past its window, in the block that
+            // ends it.)
             SpecialScan<Classify> passScan{data, static_cast<int>(block - data), specials};
             const MergedLine merged =
                 merge_ordinary_passes(passScan, static_cast<int>(line - data),
@@ -503,15 +531,14 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
         }
         // Of an overstruck line only an underline over a blank is told
         // beyond what any line has, and it shows as an underscore.
-        const bool underlined =
-            kWatched && passes > 1 && std::memchr(text, '_', static_cast<size_t>(len)) != nullptr;
-        // An ordinary line is written past one test; it has no finding for
-        // an observer that watches the lines either, unless it shows an
-        // underscore or its margin ends in a digit. It is written here, not
-        // by the one write below both ways: that costs the loop registers,
-        // about 1.4% more instructions on a document.
+        const bool underscoreStruck = kWatched && passes > 1 && shows_underscore(text, len);
+        // An ordinary line is written past one test, unless the observer
+        // that watches the lines may have to be told of it. It is written
+        // here, not by the one write below both ways: that costs the loop
+        // registers, about 1.4% more instructions on a document.
         if (!pageBreak && ordinary.is(text, len, blocks) &&
-            !(kWatched && (underlined || margin_ends_in_digit(text, ordinary.margin)))) {
+            !(kWatched &&
+              may_have_findings(ordinary_facts(text, ordinary.margin, underscoreStruck)))) {
             ordinary.count(figures, len);
             if (!output.line(out, text + ordinary.margin,
                              static_cast<size_t>(len - ordinary.margin + 1))) {
@@ -532,7 +559,9 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
             out = route.notes.line_notes(out, check, firstInputLine + (out.lines - first));
         }
         if constexpr (kWatched) {
-            if (worth_a_look(text, check, marginBefore, pageBreak, underlined)) {
+            // Nothing to convert: the route takes plain lines only.
+            if (may_have_findings(checked_line_facts(text, check, figures.leftMargin, pageBreak,
+                                                     underscoreStruck, false))) {
                 const RouteLine watched{text, len, end, passes};
                 watch_plain_line(route, data + pos, end - pos, watched, pageBreak, check,
                                  marginBefore, figures.leftMargin,

@@ -25,8 +25,9 @@ struct PlainRoute {
     PageFigures& pages;
     CheckFigures& checks;
     bool avx2;  ///< the processor classifies 32 bytes at a time
-    /// An observer watches the lines: each line that may have a finding is
-    /// handed to it too, on a path of its own.
+    /// An observer watches the lines: each line that may_have_findings lets
+    /// through on what the route knows of it is handed to it too, on a path
+    /// of its own.
     bool watched = false;
 };
 
