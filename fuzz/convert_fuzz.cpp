@@ -233,6 +233,7 @@ FOLIO_NOT_TRACED std::string check_report(Converter& converter, const uint8_t* d
         ColumnCheck columns(data, size, report);
         ConvertOptions options = run;
         options.observer = &columns;
+        options.charColumns = true;
         MemorySource in(std::string_view(reinterpret_cast<const char*>(data), size));
         CheckedOutput out;
         CheckedFile file;

@@ -134,6 +134,7 @@ Status convert_opened(Converter& converter, int input, int output, const CheckCo
     options.observer = &report;
     options.margin = cl.margin;
     options.backspaces = cl.backspaces;
+    options.charColumns = report.counts_characters();
     checked.run = converter.convert(
         source, output >= 0 ? static_cast<ByteSink&>(writer) : static_cast<ByteSink&>(discard),
         options);

@@ -71,6 +71,8 @@ class Printer {
   public:
     virtual ~Printer() = default;
     virtual void file_begins(const char* name) = 0;
+    /// Whether it gives the columns in code points whatever the unit.
+    virtual bool counts_code_points() const { return false; }
     virtual void finding(const PrintedFinding& finding) = 0;
     virtual void file_ends(const FileFigures& figures) = 0;
     virtual void call_ends(const CallFigures& figures) = 0;

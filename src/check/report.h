@@ -56,6 +56,10 @@ class FileReport : public FindingObserver {
     int64_t warnings() const { return warnings_; }
     int64_t notes() const { return notes_; }
 
+    /// Whether the findings need their columns in characters: the unit
+    /// asks for them, or the printer counts in code points.
+    bool counts_characters() const { return options_.charColumns || printer_.counts_code_points(); }
+
   private:
     /// Counts a finding and prints it, unless its kind is ignored.
     void report(const CheckFinding& f);

@@ -53,6 +53,8 @@ class SarifPrinter : public Printer {
   public:
     explicit SarifPrinter(const PrinterStreams& streams) : to_(streams.report) { begin_log(); }
 
+    bool counts_code_points() const override { return true; }
+
     void file_begins(const char* name) override {
         uri_ = uri_reference(name);
         fromRoot_ = name[0] == '/';

@@ -43,7 +43,8 @@ class Run {
           options_(options),
           splitter_(buffers.input, buffers.fragments, input),
           output_(buffers.output, output, options.notes, writer),
-          notes_(output_, options.pageLengths, options.observer, options.lineFindings),
+          notes_(output_, options.pageLengths, options.observer, options.lineFindings,
+                 options.charColumns),
           route_{buffers.fragments, buffers.image, notes_,         output_,
                  state_.pages,      state_.checks, cpu_has_avx2(), notes_.watches_lines()} {
         // A margin the caller gives is taken as if the first line with text
@@ -168,7 +169,7 @@ bool Run::line(const RawLine& raw) {
         f.value = raw.endsInput ? 1 : 0;
         f.formFeedLast = raw.formFeedLast;
         // The next piece begins in the character after this one's last.
-        if (notes_.watches_lines()) {
+        if (notes_.counts_characters()) {
             f.charColumn =
                 CharColumns(raw.fragments[0].start, piece_length(raw), carry_).carry_on().chars + 1;
         }
@@ -222,7 +223,7 @@ void Run::watch_line(const RawLine& raw, const LineImage& image, const Converted
     w.plain = image.plain;
     w.backspaced = image.backspaced;
     CharColumns chars(raw.fragments[0].start, piece_length(raw), carry_);
-    w.chars = &chars;
+    w.chars = notes_.counts_characters() ? &chars : nullptr;
     if (w.pageBreakMoved) {
         movedFormFeed_.value = raw.inputLine;
         notes_.tell(movedFormFeed_, out_);
@@ -235,7 +236,8 @@ void Run::watch_line(const RawLine& raw, const LineImage& image, const Converted
         movedFormFeed_.kind = FindingKind::kFormFeed;
         movedFormFeed_.line = raw.inputLine;
         movedFormFeed_.column = raw.pieceColumn + raw.lateFormFeed + 1;
-        movedFormFeed_.charColumn = chars.column_at(raw.lateFormFeed);
+        movedFormFeed_.charColumn =
+            w.chars != nullptr ? chars.column_at(raw.lateFormFeed) : movedFormFeed_.column;
     }
     w.check = check;
     w.marginBefore = marginBefore;
@@ -246,7 +248,9 @@ void Run::watch_line(const RawLine& raw, const LineImage& image, const Converted
     w.at = out_;
     tell_line_findings(w, notes_, options_.byteFindings);
     // A piece that the window cut hands its characters on to the next.
-    carry_ = raw.endedByLF || raw.endsInput ? CharCarry{} : chars.carry_on();
+    if (w.chars != nullptr) {
+        carry_ = raw.endedByLF || raw.endsInput ? CharCarry{} : chars.carry_on();
+    }
 }
 
 RunResult Run::ended(RunResult::Error error, int64_t line, int64_t inputLine) {

@@ -42,9 +42,9 @@ struct Finding {
     /// bytes of earlier pieces counted; 0 where none applies.
     int64_t column = 0;
     /// The same byte's column in characters, a well-formed UTF-8 sequence
-    /// one and every other byte one, told to an observer that watches the
-    /// lines; 0 where no column applies. kNoLinefeed: that of the byte after
-    /// the piece.
+    /// one and every other byte one, where the run counts them (an observer
+    /// that watches the lines asks for them), else the byte's; 0 where no
+    /// column applies. kNoLinefeed: that of the byte after the piece.
     int64_t charColumn = 0;
     int64_t value = 0;
     int64_t page = 0;

@@ -234,7 +234,7 @@ FOLIO_NOINLINE void watch_plain_line(const PlainRoute& route, const unsigned cha
     // one, which carries the characters of the earlier ones, goes the
     // general way when the lines are watched.
     CharColumns chars(data, raw, CharCarry{});
-    w.chars = &chars;
+    w.chars = route.notes.counts_characters() ? &chars : nullptr;
     w.at = at;
     tell_line_findings(w, route.notes, true);
 }
