@@ -175,6 +175,7 @@ class ColumnCheck : public FindingObserver {
                 right = c == f.to;
                 break;
             case FindingKind::kLineNumber:
+            case FindingKind::kMarginNumber:
                 right = c >= '0' && c <= '9';
                 break;
             case FindingKind::kUnderlineBlank:

@@ -412,6 +412,27 @@ TEST(CheckFindings, ColumnsInCharacters) {
     EXPECT_EQ(bytes.out, byteLines);
     EXPECT_EQ(chars.out, charLines);
     EXPECT_EQ(chars.err, bytes.err);
+    // A character that the window cuts after each of its bytes counts one,
+    // as each of the bytes of a sequence that is not one counts one, for
+    // the byte after it (0x01).
+    for (const std::string sequence : {"\xc3\xa9", "\xe2\x80\x94", "\xf0\x9f\x98\x80",
+                                       "\xe2\x80"
+                                       "A"}) {
+        const bool character = sequence.back() != 'A';
+        for (size_t before = 1; before < sequence.size(); ++before) {
+            SCOPED_TRACE(std::to_string(sequence.size()) + " bytes, " + std::to_string(before) +
+                         " before the cut");
+            write_file(dir.path() / "cut.txt",
+                       "   " + std::string(kRawWindow - 3 - before, 'a') + sequence + "\x01\n");
+            const Process p = run_check(dir.path(), {"--column-unit=char", "cut.txt"});
+            const size_t byte = kRawWindow - before + sequence.size() + 1;
+            const size_t column = character ? byte - sequence.size() + 1 : byte;
+            EXPECT_NE(p.out.find("cut.txt:1:" + std::to_string(column) +
+                                 ": error: byte 0x01 is not printable ASCII"),
+                      std::string::npos)
+                << p.out;
+        }
+    }
     const Process bad = run_check(dir.path(), {"--column-unit=screen", "doc.txt"});
     EXPECT_EQ(bad.err,
               "folio-check: unknown column unit 'screen' (byte or char)\n"

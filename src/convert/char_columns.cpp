@@ -21,7 +21,7 @@ CharColumns::CharColumns(const unsigned char* bytes, int len, const CharCarry& c
     unsigned char joined[6] = {};
     std::memcpy(joined, carry.tail, static_cast<size_t>(carry.tailLen));
     const int more = len < 3 ? len : 3;
-    std::memcpy(joined + carry.tailLen, bytes, static_cast<size_t>(more));
+    if (more > 0) std::memcpy(joined + carry.tailLen, bytes, static_cast<size_t>(more));
     const Utf8Sequence s = utf8_sequence(joined, static_cast<size_t>(carry.tailLen + more));
     if (s.valid) {
         // It begins before the piece, and its last bytes, here, are in its
