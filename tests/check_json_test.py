@@ -36,7 +36,7 @@ changed_text = (b"   Intro\n  13.1.  Requests\n   MUST NOT\r   ________\n   caf\
 figures = {"width": {"width", "limit"}, "page-length": {"page", "lines", "limit"},
            "character": {"byte"}, "non-ascii": {"byte", "codepoint"},
            "translated": {"byte", "to"}, "margin": {"margin", "byte"},
-           "margin-digits": {"margin"}, "kept-margin": {"margin"}}
+           "margin-digits": {"margin"}, "kept-margin": {"margin"}, "margin-number": {"margin"}}
 
 
 def reject(constant):
@@ -84,7 +84,7 @@ with tempfile.TemporaryDirectory() as tmp:
         [n.decode("utf-8", "replace") for n in names] + ["missing.txt", "<stdin>"]
     assert "\ufffd\ufffd" in reports[0]["file"]
 
-    members = {"file", "lines", "pages", "margin", "errors", "warnings", "findings",
+    members = {"file", "lines", "pages", "margin", "errors", "warnings", "notes", "findings",
                "read_error", "write_error"}
     for r in reports:
         assert set(r) == members, r
@@ -93,19 +93,21 @@ with tempfile.TemporaryDirectory() as tmp:
             assert base <= set(f) <= base | figures.get(f["kind"], set()), f
             assert isinstance(f["line"], int) and f["line"] >= 1, f
             assert f["column"] is None or (isinstance(f["column"], int) and f["column"] >= 1)
-            assert f["kind"] in kinds and f["severity"] in ("error", "warning"), f
+            assert f["kind"] in kinds and f["severity"] in ("error", "warning", "note"), f
             assert isinstance(f["message"], str) and f["message"], f
         assert r["errors"] == sum(f["severity"] == "error" for f in r["findings"])
         assert r["warnings"] == sum(f["severity"] == "warning" for f in r["findings"])
+        assert r["notes"] == sum(f["severity"] == "note" for f in r["findings"])
 
     for r in reports[:len(names)]:
         assert (r["lines"], r["pages"], r["margin"]) == (60, 1, 3), r
-        assert (r["errors"], r["warnings"], r["read_error"]) == (4, 1, None), r
+        assert (r["errors"], r["warnings"], r["notes"], r["read_error"]) == (4, 1, 1, None), r
         assert [(f["kind"], f["line"], f["column"]) for f in r["findings"]] == [
             ("character", 2, 5), ("translated", 2, 7), ("margin", 3, 2), ("width", 4, 76),
-            ("page-length", 59, None)], r["findings"]
+            ("page-length", 59, None), ("no-form-feed", 59, None)], r["findings"]
         assert r["findings"][4]["message"] == "page 1 has 60 lines (limit 58)"
-        character, translated, margin, width, page = r["findings"]
+        character, translated, margin, width, page, note = r["findings"]
+        assert note["severity"] == "note", note
         assert (character["byte"], "codepoint" in character) == (9, False), character
         assert (translated["byte"], translated["to"]) == (0x60, 0x27), translated
         assert (margin["margin"], margin["printed_column"]) == (3, 2), margin
@@ -171,5 +173,13 @@ with tempfile.TemporaryDirectory() as tmp:
         [report] = objects(subprocess.run([binary, "--format=json", b"pages.txt"], cwd=tmp,
                                           stdout=subprocess.PIPE).stdout)
         assert report["pages"] == pages, (document, report)
+
+    # Columns in characters: a UTF-8 sequence counts one, any other byte one.
+    with open(os.path.join(tmp, b"chars.txt"), "wb") as out:
+        out.write(b"   \xc3\xa9\xe2\x80\x94\xff`x\n")
+    for unit, columns in [(b"byte", [4, 6, 9, 10]), (b"char", [4, 5, 6, 7])]:
+        chars = objects(subprocess.run([binary, "--format=json", b"--column-unit=" + unit,
+                                        b"chars.txt"], cwd=tmp, stdout=subprocess.PIPE).stdout)[0]
+        assert [f["column"] for f in chars["findings"]] == columns, (unit, chars["findings"])
 
 print("ok")

@@ -112,7 +112,8 @@ TEST(CheckOutputFile, AFailedWriteLosesNoFinding) {
     const std::string findings =
         "big.txt:1:4: error: byte 0x01 is not printable ASCII [character]\n"
         "big.txt:100002:8: error: byte 0x09 is not printable ASCII [character]\n"
-        "big.txt:59: error: page 1 has 100002 lines (limit 58) [page-length]\n";
+        "big.txt:59: error: page 1 has 100002 lines (limit 58) [page-length]\n"
+        "big.txt:59: note: no form feed: the document is one page [no-form-feed]\n";
     const std::string json =
         "{\"file\":\"big.txt\",\"findings\":[{\"line\":1,\"column\":4,\"severity\":\"error\","
         "\"kind\":\"character\",\"message\":\"byte 0x01 is not printable ASCII\","
@@ -120,10 +121,13 @@ TEST(CheckOutputFile, AFailedWriteLosesNoFinding) {
         "\"kind\":\"character\",\"message\":\"byte 0x09 is not printable ASCII\","
         "\"printed_column\":8,\"byte\":9},{\"line\":59,\"column\":null,\"severity\":\"error\","
         "\"kind\":\"page-length\",\"message\":\"page 1 has 100002 lines (limit 58)\","
-        "\"printed_column\":null,\"page\":1,\"lines\":100002,\"limit\":58}],\"lines\":100002,"
-        "\"pages\":1,\"margin\":3,\"errors\":3,\"warnings\":0,\"read_error\":null,"
+        "\"printed_column\":null,\"page\":1,\"lines\":100002,\"limit\":58},{\"line\":59,"
+        "\"column\":null,\"severity\":\"note\",\"kind\":\"no-form-feed\",\"message\":\"no form "
+        "feed: the document is one page\",\"printed_column\":null}],\"lines\":100002,"
+        "\"pages\":1,\"margin\":3,\"errors\":3,\"warnings\":0,\"notes\":1,\"read_error\":null,"
         "\"write_error\":\"No space left on device\"}\n";
-    const std::string count = "folio-check: 1 file checked, 1 with errors: 3 errors, 0 warnings\n";
+    const std::string count =
+        "folio-check: 1 file checked, 1 with errors: 3 errors, 0 warnings, 1 note\n";
     const SmallFileSystem small(dir.path() / "full");
     for (const std::string output : {"/dev/full", "full/out.txt"}) {
         SCOPED_TRACE(output);
@@ -148,7 +152,7 @@ TEST(CheckOutputFile, AFailedWriteLosesNoFinding) {
         for (size_t at = 0; (at = p.out.find("\"ruleId\":", at)) != std::string::npos; ++at) {
             ++results;
         }
-        EXPECT_EQ(results, 3u);
+        EXPECT_EQ(results, 4u);
         const std::string location = onTmpfs ? "{\"uri\":\"full/out.txt\"}"
                                              : "{\"uri\":\"dev/full\",\"uriBaseId\":\"ROOT\"}";
         EXPECT_NE(p.out.find("\"invocations\":[{\"executionSuccessful\":false,"
@@ -516,8 +520,10 @@ TEST(CheckOutputFile, OfTwoRunsThatMakeTheFileAtOnceOneIsTold) {
         EXPECT_EQ(second.err, "");
         const int status = first.end();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
-        // Its 100,000 lines are one page, too long.
-        EXPECT_EQ(first.err(), "folio-check: out.txt: in use by another run\n" + kOneError);
+        // Its 100,000 lines are one page, too long, without a form feed.
+        EXPECT_EQ(first.err(),
+                  "folio-check: out.txt: in use by another run\n"
+                  "folio-check: 1 file checked, 1 with errors: 1 error, 0 warnings, 1 note\n");
         EXPECT_EQ(read_file(dir.path() / "out.txt"), "b\n");
         EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"b.txt", "in.txt", "out.txt"}));
     }

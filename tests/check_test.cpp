@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "check/json.h"
@@ -55,20 +56,24 @@ std::string one_line(const std::string& text) {
 }
 
 /// The closing count of a call that checked `files` files and printed
-/// `findings`, or nothing if it printed none.
+/// `findings`, or nothing if it printed none; notes are counted where there
+/// are any.
 std::string closing_count(int files, const std::string& findings) {
-    int errors = 0;
-    int warnings = 0;
-    for (size_t at = 0; (at = findings.find(": error: ", at)) != std::string::npos; ++at) ++errors;
-    for (size_t at = 0; (at = findings.find(": warning: ", at)) != std::string::npos; ++at) {
-        ++warnings;
-    }
-    if (errors + warnings == 0) return "";
+    const auto occurrences = [&findings](const char* severity) {
+        int n = 0;
+        for (size_t at = 0; (at = findings.find(severity, at)) != std::string::npos; ++at) ++n;
+        return n;
+    };
+    const int errors = occurrences(": error: ");
+    const int warnings = occurrences(": warning: ");
+    const int notes = occurrences(": note: ");
+    if (errors + warnings + notes == 0) return "";
     auto count = [](int n, const char* what) {
         return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
     };
     return "folio-check: " + count(files, "file") + " checked, " + (errors > 0 ? "1" : "0") +
-           " with errors: " + count(errors, "error") + ", " + count(warnings, "warning") + "\n";
+           " with errors: " + count(errors, "error") + ", " + count(warnings, "warning") +
+           (notes > 0 ? ", " + count(notes, "note") : "") + "\n";
 }
 
 // ---------------------------------------------------------------------------
@@ -80,6 +85,7 @@ struct FindingCase {
     std::string document;
     std::string findings;  ///< the whole standard output
     int status;
+    std::vector<std::string> options = {};  ///< before the file's name
 };
 
 std::vector<FindingCase> finding_cases() {
@@ -337,12 +343,79 @@ void expect_findings(const std::vector<FindingCase>& cases) {
     for (const FindingCase& c : cases) {
         SCOPED_TRACE(c.name);
         write_file(dir.path() / "doc.txt", c.document);
-        const Process p = run_check(dir.path(), {"doc.txt"});
+        std::vector<std::string> args = c.options;
+        args.push_back("doc.txt");
+        const Process p = run_check(dir.path(), args);
         EXPECT_EQ(p.out, c.findings);
         EXPECT_EQ(p.err, closing_count(1, c.findings));
         EXPECT_EQ(p.status, c.status);
     }
 }
+
+// The notes: where the input looks like a formatter's text read the wrong
+// way, once a file, after the finding that calls for it; each beside a
+// document that comes close and has none.
+std::vector<FindingCase> note_cases() {
+    const std::string backspaces =
+        "note: backspace overstrikes, as a formatter writes them for a terminal: give -b "
+        "[backspaces]\n";
+    const std::string escape =
+        "note: a terminal escape sequence: groff writes none with -P-c [escape-sequence]\n";
+    const std::string line = "   text\n";
+    return {
+        {"backspaces without -b, the note at the first", "   B\bBold\n   _\bu\n",
+         "doc.txt:1:5: error: byte 0x08 is not printable ASCII [character]\n"
+         "doc.txt:1:5: " +
+             backspaces + "doc.txt:2:5: error: byte 0x08 is not printable ASCII [character]\n",
+         1},
+        {"backspaces with -b", "   B\bBold\n   _\bu\n", "", 0, {"-b"}},
+        {"the note alone, its finding ignored",
+         "   B\bBold\n",
+         "doc.txt:1:5: " + backspaces,
+         0,
+         {"--ignore=character"}},
+        {"escape sequences, with -b too",
+         "   \x1b[1mBold\x1b[0m \x1b[4mu\n",
+         "doc.txt:1:4: error: byte 0x1b is not printable ASCII [character]\n"
+         "doc.txt:1:4: " +
+             escape +
+             "doc.txt:1:12: error: byte 0x1b is not printable ASCII [character]\n"
+             "doc.txt:1:17: error: byte 0x1b is not printable ASCII [character]\n",
+         1,
+         {"-b"}},
+        {"one page of 59 lines without a form feed", repeat(line, kMaxPageLines + 1),
+         "doc.txt:59: error: page 1 has 59 lines (limit 58) [page-length]\n"
+         "doc.txt:59: note: no form feed: the document is one page [no-form-feed]\n",
+         1},
+        {"a last page of 59 lines after a form feed", line + "\f\n" + repeat(line, kMaxPageLines),
+         "doc.txt:60: error: page 2 has 59 lines (limit 58) [page-length]\n", 1},
+        {"one page of 58 lines without a form feed", repeat(line, kMaxPageLines), "", 0},
+        {"a number and blanks on the line that teaches the margin",
+         "   12 December 2026\n   1  Introduction\n",
+         "doc.txt:1:4: note: a margin of 6 columns counts '12' as a line number; if it is text, "
+         "use --margin=3 [margin-number]\n",
+         0},
+        {"a line number, leading zeros and all", "  007   Title\n",
+         "doc.txt:1:3: note: a margin of 8 columns counts '007' as a line number; if it is text, "
+         "use --margin=2 [margin-number]\n",
+         0},
+        {"numbers after the margin is learnt", "   Title\n 12 December\n 5  x\n", "", 0},
+        {"the margin given", "   12 December 2026\n", "", 0, {"--margin=3"}},
+        {"a number on a line that starts a page", "\f   12 December 2026\n",
+         "doc.txt:1:5: error: line number stays in the text: a line that starts a page is "
+         "written whole [line-number]\n",
+         1},
+        {"notes count for no --max-warnings",
+         "   12 December 2026\n",
+         "doc.txt:1:4: note: a margin of 6 columns counts '12' as a line number; if it is text, "
+         "use --margin=3 [margin-number]\n",
+         0,
+         {"--max-warnings=0"}},
+        {"a note ignored", "   12 December 2026\n", "", 0, {"--ignore=margin-number"}},
+    };
+}
+
+TEST(CheckFindings, NotesOnceAFileWithTheirNearMisses) { expect_findings(note_cases()); }
 
 TEST(CheckFindings, WhatTheConversionChangesInTheText) { expect_findings(changed_text_cases()); }
 
@@ -363,6 +436,104 @@ TEST(CheckFindings, StandardInputIsNamedStdin) {
     EXPECT_EQ(p.out,
               "a.txt:1:5: error: byte 0x09 is not printable ASCII [character]\n" + stdinFinding);
     EXPECT_EQ(p.status, 1);
+    // Or as --stdin-name names it, in every format and in its messages.
+    const std::string named = "--stdin-name=draft.prt";
+    const Process text = run_check(dir.path(), {named, "-"}, input);
+    EXPECT_EQ(text.out, "draft.prt" + stdinFinding.substr(7));
+    const Process github = run_check(dir.path(), {"--format=github", named}, input);
+    EXPECT_EQ(github.out,
+              "::warning file=draft.prt,line=1,col=4,title=folio-check translated::byte 0x60 is "
+              "written as an apostrophe (0x27)\n");
+    const Process json = run_check(dir.path(), {"--format=json", named}, input);
+    EXPECT_EQ(json.out.rfind("{\"file\":\"draft.prt\",", 0), 0u) << json.out;
+    const Process sarif = run_check(dir.path(), {"--format=sarif", named}, input);
+    EXPECT_NE(sarif.out.find("{\"uri\":\"draft.prt\"}"), std::string::npos) << sarif.out;
+    const Process twice = run_check(dir.path(), {named, "-", "-"}, input);
+    EXPECT_EQ(twice.err.substr(0, twice.err.find('\n') + 1),
+              "folio-check: draft.prt: standard input already read\n");
+    EXPECT_EQ(twice.status, 2);
+    const Process empty = run_check(dir.path(), {"--stdin-name=", "-"}, input);
+    EXPECT_EQ(empty.err,
+              "folio-check: --stdin-name takes a name, not ''\n"
+              "Try 'folio-check --help' for more information.\n");
+    EXPECT_EQ(empty.status, 2);
+}
+
+// A column in characters, for an editor that counts them: a UTF-8 sequence
+// counts one, every other byte one (a tab, a carriage return, a stray byte),
+// and the characters of a line's earlier pieces count, a sequence that the
+// window cuts in two one of them.
+TEST(CheckFindings, ColumnsInCharacters) {
+    TempDir dir;
+    const std::string cut = "   " + std::string(2044, 'a') + "\xe2\x80\x94\x01\n";
+    write_file(dir.path() / "doc.txt",
+               "   caf\xc3\xa9\t\xff\xf0\x9f\x98\x80`x\n   Bold\r   Bold \xc3\xa9\x01\n" + cut);
+    const Process bytes = run_check(dir.path(), {"doc.txt"});
+    const Process chars = run_check(dir.path(), {"--column-unit=char", "doc.txt"});
+    const std::string utf8 = "is not ASCII; its 2 bytes are written as escapes [non-ascii]\n";
+    const std::string byte = " is not printable ASCII [character]\n";
+    const std::string cutLine =
+        "error: left margin holds byte 0x80, written as an escape: folio's annotation names "
+        "column 2; the line is kept whole [margin]\n";
+    const std::string pieces =
+        "warning: no linefeed within 2048 bytes: the line is cut into 2 pieces [no-linefeed]\n";
+    // line, byte column, character column, what
+    const std::vector<std::tuple<int, int, int, std::string>> findings = {
+        {1, 7, 7, "error: character U+00E9 " + utf8},
+        {1, 9, 8, "error: byte 0x09" + byte},
+        {1, 10, 9, "error: byte 0xff" + byte},
+        {1, 11, 10,
+         "error: character U+1F600 is not ASCII; its 4 bytes are written as escapes "
+         "[non-ascii]\n"},
+        {1, 15, 11, "warning: byte 0x60 is written as an apostrophe (0x27) [translated]\n"},
+        {2, 17, 17, "error: character U+00E9 " + utf8},
+        {2, 19, 18, "error: byte 0x01" + byte},
+        {3, 76, 76, "error: line is 2049 columns wide (limit 72); 5 of them are escapes [width]\n"},
+        // The dash that the window cuts after its first byte is one
+        // character, 2048, whose bytes are told one by one.
+        {3, 2048, 2048, "error: byte 0xe2" + byte},
+        {3, 2049, 2048, cutLine},
+        {3, 2049, 2048, "error: byte 0x80" + byte},
+        {3, 2050, 2048, "error: byte 0x94" + byte},
+        {3, 2051, 2049, "error: byte 0x01" + byte},
+        {3, 2049, 2048, pieces},
+    };
+    std::string byteLines;
+    std::string charLines;
+    for (const auto& [line, column, charColumn, what] : findings) {
+        const std::string place = "doc.txt:" + std::to_string(line) + ":";
+        byteLines += place + std::to_string(column) + ": " + what;
+        charLines += place + std::to_string(charColumn) + ": " + what;
+    }
+    EXPECT_EQ(bytes.out, byteLines);
+    EXPECT_EQ(chars.out, charLines);
+    EXPECT_EQ(chars.err, bytes.err);
+    // A character that the window cuts after each of its bytes counts one,
+    // as each of the bytes of a sequence that is not one counts one, for
+    // the byte after it (0x01).
+    for (const std::string sequence : {"\xc3\xa9", "\xe2\x80\x94", "\xf0\x9f\x98\x80",
+                                       "\xe2\x80"
+                                       "A"}) {
+        const bool character = sequence.back() != 'A';
+        for (size_t before = 1; before < sequence.size(); ++before) {
+            SCOPED_TRACE(std::to_string(sequence.size()) + " bytes, " + std::to_string(before) +
+                         " before the cut");
+            write_file(dir.path() / "cut.txt",
+                       "   " + std::string(kRawWindow - 3 - before, 'a') + sequence + "\x01\n");
+            const Process p = run_check(dir.path(), {"--column-unit=char", "cut.txt"});
+            const size_t byte = kRawWindow - before + sequence.size() + 1;
+            const size_t column = character ? byte - sequence.size() + 1 : byte;
+            EXPECT_NE(p.out.find("cut.txt:1:" + std::to_string(column) +
+                                 ": error: byte 0x01 is not printable ASCII"),
+                      std::string::npos)
+                << p.out;
+        }
+    }
+    const Process bad = run_check(dir.path(), {"--column-unit=screen", "doc.txt"});
+    EXPECT_EQ(bad.err,
+              "folio-check: unknown column unit 'screen' (byte or char)\n"
+              "Try 'folio-check --help' for more information.\n");
+    EXPECT_EQ(bad.status, 2);
 }
 
 // ---------------------------------------------------------------------------
@@ -479,7 +650,7 @@ TEST(CheckStatus, NeverReadsTheFileItWritesTo) {
         {{"--format=json", ".stdout"},
          2,
          "{\"file\":\".stdout\",\"findings\":[],\"lines\":0,\"pages\":0,\"margin\":-1,"
-         "\"errors\":0,\"warnings\":0,\"read_error\":\"input file is output "
+         "\"errors\":0,\"warnings\":0,\"notes\":0,\"read_error\":\"input file is output "
          "file\",\"write_error\":null}\n",
          refused},
         // Nothing is written there: quiet, or the findings on the other stream.
@@ -519,10 +690,11 @@ TEST(CheckStatus, StandardStreamsNamedAndReadOnce) {
 
     const std::string json =
         "{\"file\":\"<stdin>\",\"findings\":[],\"lines\":0,\"pages\":0,"
-        "\"margin\":-1,\"errors\":0,\"warnings\":0,\"read_error\":";
+        "\"margin\":-1,\"errors\":0,\"warnings\":0,\"notes\":0,\"read_error\":";
     const std::string clean =
         "{\"file\":\"a.txt\",\"findings\":[],\"lines\":1,\"pages\":1,"
-        "\"margin\":3,\"errors\":0,\"warnings\":0,\"read_error\":null,\"write_error\":null}\n";
+        "\"margin\":3,\"errors\":0,\"warnings\":0,\"notes\":0,\"read_error\":null,\"write_error\":"
+        "null}\n";
     const struct {
         const char* args;
         const char* redirect;
@@ -536,7 +708,7 @@ TEST(CheckStatus, StandardStreamsNamedAndReadOnce) {
          "folio-check: -: standard input is closed\n"},
         {"--format=json -o nodir/out.txt a.txt", "", 2,
          "{\"file\":\"a.txt\",\"findings\":[],\"lines\":0,\"pages\":0,\"margin\":-1,"
-         "\"errors\":0,\"warnings\":0,\"read_error\":\"No such file or "
+         "\"errors\":0,\"warnings\":0,\"notes\":0,\"read_error\":\"No such file or "
          "directory\",\"write_error\":null}\n",
          "folio-check: nodir/out.txt: No such file or directory\n"},
         {"-o - a.txt", "> /dev/full", 2, "",
@@ -756,7 +928,17 @@ TEST(CheckControls, StatusesOfMaxWarningsAndIgnore) {
     const std::string kinds = "(" + kind_names() + ")\n";
     const std::vector<StatusCase> cases = {
         {{"--max-warnings=2", "warn2.txt"}, 0, warn2, twoWarnings},
-        {{"--max-warnings=1", "warn2.txt"}, 1, warn2, twoWarnings},
+        {{"--max-warnings=1", "warn2.txt"},
+         1,
+         warn2,
+         "folio-check: 1 file checked, 0 with errors: 0 errors, 2 warnings; more warnings than "
+         "--max-warnings=1 allows\n"},
+        // The errors decide, and the count says nothing of the warnings.
+        {{"--max-warnings=1", "warn2.txt", "bad.txt"},
+         1,
+         warn2 + "bad.txt:1:4: error: byte 0x80 is not printable ASCII [character]\n"
+                 "bad.txt:1:5: error: byte 0x09 is not printable ASCII [character]\n",
+         "folio-check: 2 files checked, 1 with errors: 2 errors, 2 warnings\n"},
         {{"--max-warnings", "0", "clean.txt", "clean.txt"}, 0, "", ""},
         {{"-q", "--max-warnings=1", "warn2.txt"}, 1, "", ""},
         {{"--max-warnings=1", "warn2.txt", "missing.txt"},
@@ -781,7 +963,7 @@ TEST(CheckControls, StatusesOfMaxWarningsAndIgnore) {
         {{"--format=json", "--ignore=translated", "warn2.txt"},
          0,
          "{\"file\":\"warn2.txt\",\"findings\":[],\"lines\":1,\"pages\":1,\"margin\":3,"
-         "\"errors\":0,\"warnings\":0,\"read_error\":null,\"write_error\":null}\n",
+         "\"errors\":0,\"warnings\":0,\"notes\":0,\"read_error\":null,\"write_error\":null}\n",
          ""},
         {{"--ignore=bogus", "bad.txt"},
          2,
@@ -914,11 +1096,13 @@ std::vector<ConversionCase> conversion_cases() {
          "#@# next line is > 72 characters: 74\n  " + std::string(kMaxColumns, 'x') + "\n",
          "doc.txt:1:74: error: line is 74 columns wide (limit 72) [width]\n",
          1},
-        {"backspaces without -b are escapes",
+        {"backspaces without -b are escapes, with a note at the first",
          {},
          "   b\bb_\bx\n",
          "b#@08#b_#@08#x\n",
          "doc.txt:1:5: error: byte 0x08 is not printable ASCII [character]\n"
+         "doc.txt:1:5: note: backspace overstrikes, as a formatter writes them for a terminal: "
+         "give -b [backspaces]\n"
          "doc.txt:1:8: error: byte 0x08 is not printable ASCII [character]\n",
          1},
         {"bold and underline merged, a tab at its byte of the input line",
@@ -1231,7 +1415,8 @@ TEST(CheckOutput, RefusesAnOutputAnotherRunHolds) {
 // text or is refused, so the output is always one of the two texts.
 TEST(CheckOutput, TwoRunsAtOnceNeverMixTheirOutput) {
     TempDir dir;
-    // One page of many lines: an error each, and the text as it stands.
+    // One page of many lines, with no form feed: an error and its note, and
+    // the text as it stands.
     const std::string v1 = repeat("first draft\n", 200000);
     const std::string v2 = repeat("second draft\n", 200000);
     write_file(dir.path() / "v1.txt", v1);
@@ -1249,9 +1434,9 @@ TEST(CheckOutput, TwoRunsAtOnceNeverMixTheirOutput) {
         dir.path() / "out.txt", v1, v2,
         // Refused at the start, or once the other had made the missing file.
         [&](const Process& p) {
-            return (p.status == 1 && p.err == closing_count(1, ": error: ")) ||
-                   (p.status == 2 &&
-                    (p.err == inUse || p.err == inUse + closing_count(1, ": error: ")));
+            const std::string count = closing_count(1, ": error: : note: ");
+            return (p.status == 1 && p.err == count) ||
+                   (p.status == 2 && (p.err == inUse || p.err == inUse + count));
         },
         [](const Process& p) { return p.status == 2; });
     RecordProperty("refusals", refusals);

@@ -466,8 +466,9 @@ TEST(Converter, ConvertsOnTwoThreadsAtOnce) {
         EXPECT_TRUE(r.output == alone.output);
         EXPECT_EQ(r.state.chars.badCharCount, alone.state.chars.badCharCount);
         // And the form feed that ends the document, a last line without LF.
-        // And the line numbers that the lines starting a page keep.
-        EXPECT_EQ(r.findings.size(), 30u * 60 * 2 + 30 * 2 + 30 + 1 + 29);
+        // And the line numbers that the lines starting a page keep, and the
+        // number of the line that teaches the margin.
+        EXPECT_EQ(r.findings.size(), 30u * 60 * 2 + 30 * 2 + 30 + 1 + 29 + 1);
     }
 }
 

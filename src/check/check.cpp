@@ -43,7 +43,8 @@ void say(const char* name, const char* reason) {
 /// What the checks of one call share.
 struct Call {
     const CheckCommandLine& cl;
-    std::FILE* reportTo;  ///< where the findings go
+    ReportOptions reportOptions;  ///< what each file's report is asked
+    std::FILE* reportTo;          ///< where the findings go
     Printer& printer;
     CallFigures figures;  ///< the closing count's
     bool stdinClosed;     ///< standard input was closed when the program began
@@ -133,6 +134,7 @@ Status convert_opened(Converter& converter, int input, int output, const CheckCo
     options.observer = &report;
     options.margin = cl.margin;
     options.backspaces = cl.backspaces;
+    options.charColumns = report.counts_characters();
     checked.run = converter.convert(
         source, output >= 0 ? static_cast<ByteSink&>(writer) : static_cast<ByteSink&>(discard),
         options);
@@ -180,15 +182,17 @@ void tell_failures(Call& call, const char* name, const CheckedFile& checked) {
 Status check_file(Converter& converter, const char* arg, Call& call) {
     const CheckCommandLine& cl = call.cl;
     const bool fromStdin = std::strcmp(arg, "-") == 0;
-    const char* const name = fromStdin ? kStdinName : arg;
+    const char* const stdinName = cl.stdinName != nullptr ? cl.stdinName : kStdinName;
+    const char* const name = fromStdin ? stdinName : arg;
     CheckedFile checked;
-    // Messages about standard input itself name it as the command line does.
+    // Messages about standard input itself name it as the command line does,
+    // or as --stdin-name does.
     const bool stdinGone = fromStdin && (call.stdinClosed || call.stdinRead);
     const int input = open_input(arg, fromStdin, call, checked.readError);
     // A file that is not read still gets its report, with the reason.
     if (input < 0) {
-        tell(call, stdinGone ? "-" : name, checked.readError);
-        FileReport(call.printer, cl.ignored, name).finish(checked);
+        tell(call, stdinGone && cl.stdinName == nullptr ? "-" : name, checked.readError);
+        FileReport(call.printer, call.reportOptions, name).finish(checked);
         return kFailed;
     }
     OutputFile output;
@@ -197,11 +201,11 @@ Status check_file(Converter& converter, const char* arg, Call& call) {
         cl.output != nullptr ? output.open(cl.output, input, checked.readError) : -1;
     if (cl.output != nullptr && outputFd < 0) {
         tell(call, output.blamed(), checked.readError);
-        FileReport(call.printer, cl.ignored, name).finish(checked);
+        FileReport(call.printer, call.reportOptions, name).finish(checked);
         if (!fromStdin) close(input);
         return kFailed;
     }
-    FileReport report(call.printer, cl.ignored, name);
+    FileReport report(call.printer, call.reportOptions, name);
     Status status = convert_opened(converter, input, outputFd, cl, report, checked);
     if (!fromStdin) close(input);
     report.end_findings(checked.run);
@@ -214,6 +218,7 @@ Status check_file(Converter& converter, const char* arg, Call& call) {
     call.figures.filesWithErrors += report.errors() > 0 ? 1 : 0;
     call.figures.errors += report.errors();
     call.figures.warnings += report.warnings();
+    call.figures.notes += report.notes();
     if (status == kClean && report.errors() > 0) {
         status = kErrors;
     }
@@ -276,18 +281,27 @@ int run(int argc, char** argv, bool stdinClosed) {
     // Without -o nothing is written, so no thread is started to write it.
     Converter converter(cl.output != nullptr ? Converter::kDefaultWriting
                                              : Converter::Writing::kOwnThread);
-    Call call{cl, reportTo, *printer, CallFigures{}, stdinClosed, false, std::string()};
+    Call call{cl,
+              ReportOptions{cl.ignored, cl.backspaces, cl.charColumns},
+              reportTo,
+              *printer,
+              CallFigures{},
+              stdinClosed,
+              false,
+              std::string()};
     int status = kClean;
     for (const char* file : cl.files) {
         const Status s = check_file(converter, file, call);
         status = s > status ? s : status;
     }
     call.figures.failed = status == kFailed;
-    printer->call_ends(call.figures);
-    std::fputs(call.later.c_str(), stderr);
+    // Where the warnings alone fail the call, the closing count says so.
     if (cl.maxWarnings >= 0 && call.figures.warnings > cl.maxWarnings && status == kClean) {
+        call.figures.warningsOverLimit = cl.maxWarnings;
         status = kErrors;
     }
+    printer->call_ends(call.figures);
+    std::fputs(call.later.c_str(), stderr);
     // Findings lost on standard error are lost as on standard output; there
     // is nowhere left to say so.
     if (textToStdout && (std::fflush(stderr) != 0 || std::ferror(stderr))) {

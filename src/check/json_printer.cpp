@@ -58,7 +58,7 @@ class JsonPrinter : public Printer {
         json_.end_array();
         const std::pair<const char*, int64_t> figures[] = {
             {"lines", file.lines},   {"pages", file.pages},       {"margin", file.margin},
-            {"errors", file.errors}, {"warnings", file.warnings},
+            {"errors", file.errors}, {"warnings", file.warnings}, {"notes", file.notes},
         };
         for (const auto& [name, value] : figures) {
             json_.key(name);
@@ -116,6 +116,7 @@ class JsonPrinter : public Printer {
                 break;
             case CheckKind::kMarginDigits:
             case CheckKind::kKeptMargin:
+            case CheckKind::kMarginNumber:
                 field("margin", f.margin);
                 break;
             default:

@@ -29,9 +29,12 @@ constexpr int kVersion = 258;
 constexpr int kMaxWarnings = 259;
 constexpr int kIgnore = 260;
 constexpr int kMargin = 261;
+constexpr int kColumnUnit = 262;
+constexpr int kStdinName = 263;
 
 const option kLongOptions[] = {
     {"backspace", no_argument, nullptr, 'b'},
+    {"column-unit", required_argument, nullptr, kColumnUnit},
     {"format", required_argument, nullptr, kFormat},
     {"help", no_argument, nullptr, 'h'},
     {"ignore", required_argument, nullptr, kIgnore},
@@ -40,6 +43,7 @@ const option kLongOptions[] = {
     {"no-marks", no_argument, nullptr, kNoMarks},
     {"output", required_argument, nullptr, 'o'},
     {"quiet", no_argument, nullptr, 'q'},
+    {"stdin-name", required_argument, nullptr, kStdinName},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
@@ -156,6 +160,16 @@ bool parse_count(const char* option, const char* text, int64_t most, int64_t& n,
     return true;
 }
 
+/// --column-unit=byte|char.
+bool parse_column_unit(const char* unit, CheckCommandLine& cl, std::string& error) {
+    if (std::strcmp(unit, "byte") == 0 || std::strcmp(unit, "char") == 0) {
+        cl.charColumns = unit[0] == 'c';
+        return true;
+    }
+    error = std::string("unknown column unit '") + unit + "' (byte or char)";
+    return false;
+}
+
 }  // namespace
 
 bool parse_check_command_line(int argc, char** argv, CheckCommandLine& cl, std::string& error) {
@@ -209,6 +223,16 @@ bool parse_check_command_line(int argc, char** argv, CheckCommandLine& cl, std::
             case 'b':
                 cl.backspaces = true;
                 break;
+            case kColumnUnit:
+                if (!parse_column_unit(optarg, cl, error)) return false;
+                break;
+            case kStdinName:
+                if (*optarg == '\0') {
+                    error = "--stdin-name takes a name, not ''";
+                    return false;
+                }
+                cl.stdinName = optarg;
+                break;
             default:  // getopt has said what is wrong
                 return false;
         }
@@ -251,7 +275,11 @@ void print_check_usage(std::FILE* to) {
                to);
     std::fputs(
         "  -b, --backspace    also merge strikes drawn with backspaces, as groff\n"
-        "                       -Tascii -P-c writes bold and underline\n",
+        "                       -Tascii -P-c writes bold and underline\n"
+        "      --column-unit=UNIT  count a column in bytes (byte, the default, for\n"
+        "                       vim) or in characters, a UTF-8 sequence one (char,\n"
+        "                       for emacs)\n"
+        "      --stdin-name=NAME  name standard input NAME in the findings\n",
         to);
     // The formats and the kinds as their tables give them.
     std::fputs(usage_lines("      --format=FMT   ", format_usage()).c_str(), to);

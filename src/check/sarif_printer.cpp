@@ -1,7 +1,8 @@
 // The SARIF report: one SARIF 2.1.0 log for the whole call, with a rule for
 // each kind, a result for each finding as it comes, and a notification for
 // each file that could not be read and each text of -o that could not be
-// written, written with the call's end.
+// written, written with the call's end. Its columns are counted in Unicode
+// code points, as the run declares.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -11,9 +12,6 @@
 
 #ifndef FOLIO_VERSION
 #error "FOLIO_VERSION names the version of the build"
-#endif
-#ifndef FOLIO_HOMEPAGE
-#error "FOLIO_HOMEPAGE names the project's home page"
 #endif
 
 namespace folio {
@@ -55,6 +53,8 @@ class SarifPrinter : public Printer {
   public:
     explicit SarifPrinter(const PrinterStreams& streams) : to_(streams.report) { begin_log(); }
 
+    bool counts_code_points() const override { return true; }
+
     void file_begins(const char* name) override {
         uri_ = uri_reference(name);
         fromRoot_ = name[0] == '/';
@@ -79,9 +79,9 @@ class SarifPrinter : public Printer {
         json_.begin_object();
         json_.key("startLine");
         json_.number(f.line());
-        if (f.column() != 0) {
+        if (f.codepoint_column() != 0) {
             json_.key("startColumn");
-            json_.number(f.column());
+            json_.number(f.codepoint_column());
         }
         json_.end_object();
         json_.end_object();
@@ -112,6 +112,8 @@ class SarifPrinter : public Printer {
 
     void call_ends(const CallFigures& call) override {
         json_.end_array();  // the results
+        json_.key("columnKind");
+        json_.string("unicodeCodePoints");
         if (anyFromRoot_) {
             json_.key("originalUriBaseIds");
             json_.begin_object();
@@ -221,8 +223,6 @@ void SarifPrinter::begin_log() {
     json_.string(FOLIO_VERSION);
     json_.key("semanticVersion");
     json_.string(FOLIO_VERSION);
-    json_.key("informationUri");
-    json_.string(FOLIO_HOMEPAGE);
     rules();
     json_.end_object();
     json_.end_object();
@@ -241,6 +241,10 @@ void SarifPrinter::rules() {
         json_.string(kind.name);
         json_.key("shortDescription");
         text_object(json_, kind.description);
+        json_.key("fullDescription");
+        text_object(json_, kind.description);
+        json_.key("help");
+        text_object(json_, kind.help);
         json_.key("defaultConfiguration");
         json_.begin_object();
         json_.key("level");

@@ -31,6 +31,9 @@ enum class FindingKind : unsigned char {
                       ///< lost: lineStartsPage if its line already starts a page, else no
                       ///< line follows
     kUnderlineBlank,  ///< an underline writes "_" where the text has no character
+    kMarginNumber,    ///< the line that teaches the margin has digits in it, followed by a
+                      ///< blank: value: the margin, page: the column the digits begin in,
+                      ///< from 0, digits and digitCount: the digits
     kNonAscii,        ///< a well-formed UTF-8 character of more than one byte; value: its
                       ///< first byte, to: what that byte is written as where it is
                       ///< translated (0 where every byte is an escape)
@@ -44,6 +47,11 @@ struct Finding {
     /// The byte of the input line that the finding is about, from 1, the
     /// bytes of earlier pieces counted; 0 where none applies.
     int64_t column = 0;
+    /// The same byte's column in characters, a well-formed UTF-8 sequence
+    /// one and every other byte one, where the run counts them (an observer
+    /// that watches the lines asks for them), else the byte's; 0 where no
+    /// column applies. kNoLinefeed: that of the byte after the piece.
+    int64_t charColumn = 0;
     int64_t value = 0;
     int64_t page = 0;
     int64_t runLine = 0;  ///< the line as the run counts lines, each piece one (kNoLinefeed)
@@ -68,6 +76,8 @@ struct Finding {
     bool formFeedFirst = false;   ///< kWidth: the line's first byte is a form feed
     bool lineStartsPage = false;  ///< kFormFeed: see there
     int64_t margin = -1;          ///< the margin learnt, for the margin's findings
+    int64_t digits = 0;           ///< kMarginNumber: the digits, as a number
+    int32_t digitCount = 0;
 };
 
 /// Receives every finding of a run, in the order of the output.

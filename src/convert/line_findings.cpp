@@ -252,6 +252,7 @@ enum Rank : int {
     kRankMargin,
     kRankWidth,
     kRankMarginDigits,
+    kRankMarginNumber,
     kRankLineNumber,
     kRankBytes,
     kRankUnderline,
@@ -294,12 +295,19 @@ class LineFindings {
     int count_ = 0;
 };
 
+/// The character column of the byte of the input line in `column`, from 1.
+int64_t char_column(const WatchedLine& line, int64_t column) {
+    if (column == 0 || line.chars == nullptr) return column;
+    return line.chars->column_at(static_cast<int>(column - 1 - line.pieceColumn));
+}
+
 /// A finding of `kind` at column `index` of the merged line.
 Finding at_column(const WatchedLine& line, LineColumns& columns, FindingKind kind, int index) {
     Finding f;
     f.kind = kind;
     f.line = line.inputLine;
     f.column = columns.input_column(index);
+    f.charColumn = char_column(line, f.column);
     f.printedColumn = index + 1 - first_column(line);
     f.margin = line.marginAfter;
     return f;
@@ -394,6 +402,30 @@ void find_margin_digits(const WatchedLine& line, LineColumns& columns, LineFindi
     found.add(f, edge, kRankMarginDigits);
 }
 
+/// The line that teaches the margin holds a number and blanks before its
+/// text: the margin takes the number for a line number, which it may not be
+/// (a date, a heading's number set apart). Digits that touch the text are
+/// the margin's digits, not a line number.
+void find_margin_number(const WatchedLine& line, LineColumns& columns, LineFindings& found) {
+    if (line.marginBefore != -1 || line.marginAfter <= 0 || line.pageBreak) return;
+    const int margin = static_cast<int>(line.marginAfter);
+    int from = 0;
+    while (from < margin && line.image[from] == ' ') ++from;
+    int to = from;
+    while (to < margin && is_digit(line.image[to])) ++to;
+    constexpr int kMostDigits = 18;  // what an int64_t holds
+    if (to == from || to == margin || to - from > kMostDigits) return;
+    for (int i = to; i < margin; ++i) {
+        if (line.image[i] != ' ') return;
+    }
+    Finding f = at_column(line, columns, FindingKind::kMarginNumber, from);
+    f.value = margin;
+    f.page = from;
+    f.digitCount = to - from;
+    for (int i = from; i < to; ++i) f.digits = f.digits * 10 + (line.image[i] - '0');
+    found.add(f, from, kRankMarginNumber);
+}
+
 /// A line written whole, margin and all, whose margin holds a digit.
 void find_line_number(const WatchedLine& line, LineColumns& columns, LineFindings& found) {
     int from = 0;
@@ -466,6 +498,7 @@ void find_form_feed(const WatchedLine& line, LineFindings& found) {
     f.kind = FindingKind::kFormFeed;
     f.line = line.inputLine;
     f.column = line.pieceColumn + line.lateFormFeed + 1;
+    f.charColumn = char_column(line, f.column);
     f.printedColumn = index + 1 - first_column(line);
     f.value = line.pageBreakTo;
     f.lineStartsPage = line.pageBreak;
@@ -571,6 +604,7 @@ void tell_line_findings(const WatchedLine& line, const Notes& notes, bool byteFi
     if (line.check.marginColumn != 0) find_margin(line, columns, found);
     if (line.check.tooWide) find_width(line, columns, found);
     find_margin_digits(line, columns, found);
+    find_margin_number(line, columns, found);
     find_line_number(line, columns, found);
     find_form_feed(line, found);
     ByteFindings bytes(line, byteFindings && !line.plain);

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "convert/char_columns.h"
 #include "convert/compiler.h"
 #include "convert/margin.h"
 #include "convert/notes.h"
@@ -57,6 +58,9 @@ struct WatchedLine {
     int64_t escapes = 0;  ///< bytes written as escapes
     int64_t inputLine = 0;
     int64_t pieceColumn = 0;  ///< bytes of the input line in earlier pieces
+    /// The character columns of the line's bytes, counted as findings ask;
+    /// if null, the byte columns stand for them.
+    CharColumns* chars = nullptr;
     /// Where the output stands when the line is told: a finding past a line
     /// that failed to be written is not told.
     Output::Cursor at{};
@@ -128,8 +132,9 @@ inline LineFacts checked_line_facts(const unsigned char* image, const LineCheck&
 /// Tells `notes`' observer of every finding of `line`, in the order of their
 /// columns in the printed line, and of the page it starts, if it starts
 /// one. Of findings in one column, the margin's comes first, then the
-/// width's, the margin's digits, a line number, the bytes, an underline and
-/// a form feed; a kept margin, which has no column, before them all.
+/// width's, the margin's digits, a number the margin takes for a line
+/// number, a line number, the bytes, an underline and a form feed; a kept
+/// margin, which has no column, before them all.
 /// `byteFindings` as the run's options say.
 FOLIO_NOINLINE void tell_line_findings(const WatchedLine& line, const Notes& notes,
                                        bool byteFindings);
