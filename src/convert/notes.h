@@ -49,6 +49,12 @@ class Notes {
         if (observer_ != nullptr && output_.tells_at(at)) observer_->on_finding(finding);
     }
 
+    /// Tells the observer that a line at `at` starts a page, and whether it
+    /// holds text.
+    void page_started(bool holdsText, Output::Cursor at) const {
+        if (observer_ != nullptr && output_.tells_at(at)) observer_->on_page_start(holdsText);
+    }
+
   private:
     Output& output_;
     bool pageLengths_;
