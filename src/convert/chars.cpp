@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "convert/bytes16.h"
+#include "convert/utf8.h"
 
 namespace folio {
 
@@ -53,9 +54,8 @@ inline unsigned escaped_bytes(const unsigned char* p) {
     return special_bytes(p) & ~mask16(others);
 }
 
-}  // namespace
-
-ConvertedLine convert_line(const LineImage& image, ConvertedBuffer& buffer) {
+template <size_t N>
+ConvertedLine convert_into(const LineImage& image, unsigned char (&buffer)[N]) {
     ConvertedLine line;
     line.pageBreak = image.pageBreak;
     if (image.plain) {
@@ -90,6 +90,28 @@ ConvertedLine convert_line(const LineImage& image, ConvertedBuffer& buffer) {
     line.bytes = buffer;
     line.len = len;
     return line;
+}
+
+}  // namespace
+
+ConvertedLine convert_line(const LineImage& image, ConvertedBuffer& buffer) {
+    return convert_into(image, buffer);
+}
+
+ConvertedLine convert_repaired_line(const LineImage& image, RepairedConvertedBuffer& buffer) {
+    return convert_into(image, buffer);
+}
+
+const TypographicForm* typographic_form(const unsigned char* p, size_t left, int& bytes) {
+    const Utf8Sequence s = utf8_sequence(p, left);
+    if (!s.valid) return nullptr;
+    for (const TypographicForm& form : kTypographicForms) {
+        if (form.codepoint == s.codepoint) {
+            bytes = s.length;
+            return &form;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace folio
