@@ -135,13 +135,13 @@ class Run {
     void tell_repair(const RawLine& raw, CharColumns* chars, RepairKind kind, int64_t column,
                      const unsigned char* was, int wasLen, const unsigned char* written,
                      int writtenLen);
-    void repair_form_feeds(const RawLine& raw, const SplitRepair& split, const LineImage& image,
+    bool repair_form_feeds(const RawLine& raw, const SplitRepair& split, const LineImage& image,
                            CharColumns* chars);
     void repair_underlines(const RawLine& raw, const WatchedLine& line, LineColumns& columns,
                            CharColumns* chars);
     int repair_characters(const RawLine& raw, const LineImage& image, bool continues,
                           LineColumns& columns, CharColumns* chars);
-    void repair_margin(const RawLine& raw, const ConvertedLine& converted,
+    void repair_margin(const RawLine& raw, const ConvertedLine& converted, int repairedLen,
                        const RepairedCheck& check, int formFeedColumn, LineColumns& columns,
                        CharColumns* chars);
     RunResult ended(RunResult::Error error, int64_t line, int64_t inputLine);
@@ -406,9 +406,11 @@ void Run<kRepair>::tell_repair(const RawLine& raw, CharColumns* chars, RepairKin
 /// begins the line, which its page break stands for; one that text follows,
 /// which ended the line before this one; and one that only blanks follow,
 /// whose page break begins the next line, where folio moves it too or
-/// loses it.
+/// loses it. Gives whether that last one is told, its blank with it; where
+/// no line follows, its page break ends the last page, and its blank is one
+/// of those that end the line.
 template <bool kRepair>
-void Run<kRepair>::repair_form_feeds(const RawLine& raw, const SplitRepair& split,
+bool Run<kRepair>::repair_form_feeds(const RawLine& raw, const SplitRepair& split,
                                      const LineImage& image, CharColumns* chars) {
     const int64_t before = bytes_before(raw, split);
     if (split.formFeedAt >= 0 && !cutBefore_) {
@@ -424,7 +426,9 @@ void Run<kRepair>::repair_form_feeds(const RawLine& raw, const SplitRepair& spli
     if (raw.lateFormFeed >= 0 && ((breakAsked_ && splitter_.more_input()) || image.pageBreak)) {
         tell_repair(raw, chars, RepairKind::kFormFeed, before + raw.lateFormFeed + 1,
                     kFormFeedBlank, 1, nullptr, 0);
+        return true;
     }
+    return false;
 }
 
 /// An underline's "_" where the text has no character becomes a blank, in
@@ -510,37 +514,41 @@ int Run<kRepair>::repair_characters(const RawLine& raw, const LineImage& image, 
 /// the form feed.
 template <bool kRepair>
 void Run<kRepair>::repair_margin(const RawLine& raw, const ConvertedLine& converted,
-                                 const RepairedCheck& check, int formFeedColumn,
+                                 int repairedLen, const RepairedCheck& check, int formFeedColumn,
                                  LineColumns& columns, CharColumns* chars) {
     const int first = converted.pageBreak ? 1 : 0;
     const unsigned char* const own = converted.bytes + first;
     const int ownLen = converted.len - 1 - first;
+    const int16_t* const from = buffers_.repair.from + first;
+    // The margin removed holds no escape, so its columns are those of the
+    // repaired line; so are the blanks that end the line, counted from its
+    // end. The blank of a form feed that only blanks follow, which is among
+    // either, is told with the form feed: all after it are blanks.
+    int formFeed = -1;
+    for (int i = 0; i < repairedLen && formFeedColumn >= 0; ++i) {
+        if (from[i] == formFeedColumn) {
+            formFeed = i;
+            break;
+        }
+    }
     const int strip = check.check.stripCols;
-    const int16_t* const from = buffers_.repair.from;
     const bool unlearnt = state_.checks.leftMargin == -1;
-    if (strip > 0 && (converted.pageBreak || unlearnt)) {
+    const int removed = strip - (formFeed >= 0 && formFeed < strip ? 1 : 0);
+    if (removed > 0 && (converted.pageBreak || unlearnt)) {
         int digit = 0;
         while (digit < strip && (own[digit] < '0' || own[digit] > '9')) ++digit;
         const RepairKind kind = digit < strip ? RepairKind::kLineNumber
                                 : unlearnt    ? RepairKind::kTrailingBlanks
                                               : RepairKind::kKeptMargin;
         const int at = kind == RepairKind::kLineNumber ? digit : 0;
-        tell_repair(raw, chars, kind, columns.input_column(from[first + at]), own, strip, nullptr,
-                    0);
+        tell_repair(raw, chars, kind, columns.input_column(from[at]), own, removed, nullptr, 0);
     }
-    int blanks = check.trailingBlanks;
-    int at = ownLen - blanks;
-    // The blank of a form feed that only blanks follow is the form feed's.
-    for (int i = at; i < ownLen; ++i) {
-        if (from[first + i] == formFeedColumn) {
-            --blanks;
-            if (i == at) ++at;
-            break;
-        }
-    }
+    const int start = repairedLen - check.trailingBlanks;
+    int at = start == formFeed ? start + 1 : start;
+    const int blanks = check.trailingBlanks - (formFeed >= start ? 1 : 0);
     if (blanks > 0) {
-        tell_repair(raw, chars, RepairKind::kTrailingBlanks, columns.input_column(from[first + at]),
-                    own + at, blanks, nullptr, 0);
+        tell_repair(raw, chars, RepairKind::kTrailingBlanks, columns.input_column(from[at]),
+                    own + ownLen - blanks, blanks, nullptr, 0);
     }
 }
 
@@ -572,10 +580,11 @@ bool Run<kRepair>::repaired_line(const RawLine& raw, const SplitRepair& split) {
     w.pieceColumn = raw.pieceColumn;
     w.chars = chars;
     LineColumns columns(w);
-    repair_form_feeds(raw, split, image, chars);
-    // The column of the merged line of a form feed that only blanks follow.
-    const int formFeedColumn =
-        raw.lateFormFeed < 0 ? -1 : w.pageBreak + column_of_byte(w, raw.lateFormFeed - split.taken);
+    // The column of the merged line of a form feed that only blanks follow,
+    // where it is told with its blank.
+    const int formFeedColumn = repair_form_feeds(raw, split, image, chars)
+                                   ? w.pageBreak + column_of_byte(w, raw.lateFormFeed - split.taken)
+                                   : -1;
     repair_underlines(raw, w, columns, chars);
 
     const int64_t marginBefore = state_.checks.leftMargin;
@@ -590,7 +599,7 @@ bool Run<kRepair>::repaired_line(const RawLine& raw, const SplitRepair& split) {
     }
     const RepairedCheck check = check_repaired(state_.checks, converted.bytes, converted.len - 1,
                                                converted.pageBreak, continues);
-    repair_margin(raw, converted, check, formFeedColumn, columns, chars);
+    repair_margin(raw, converted, own, check, formFeedColumn, columns, chars);
     if (check.check.marginColumn != 0 || check.check.tooWide) {
         out_ = notes_.line_notes(out_, check.check, raw.inputLine);
     }

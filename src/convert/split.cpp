@@ -65,8 +65,8 @@ struct Scan {
     bool plain = true;
     bool endsInFormFeed;
     bool cut = false;  ///< the line ends before a form feed that text follows
-    /// The form feeds in its first pass that only blanks come before, and
-    /// the first of them.
+    /// The first form feed of the line, if only blanks come before it in its
+    /// first pass: 1, and where it is; else 0 and -1.
     int leadFormFeeds = 0;
     int firstLeadFormFeed = -1;
 
@@ -130,10 +130,12 @@ struct Scan {
                 table[fragment] = Fragment{i + 1 < dataLen ? data + i + 1 : nullptr, 0};
                 break;
             case kFormFeed:
-                if (kRepair && blanks_before(i)) {
-                    // The line's page break, as if the form feed began it.
+                if (kRepair && leadFormFeeds == 0 && blanks_before(i)) {
+                    // The line's page break, as if the form feed began it;
+                    // every other form feed is a page break of its own.
                     pageBreakHere = true;
-                    firstLeadFormFeed = leadFormFeeds++ == 0 ? i : firstLeadFormFeed;
+                    firstLeadFormFeed = i;
+                    leadFormFeeds = 1;
                 } else if (i == 0) {
                     pageBreakHere = true;
                 } else {

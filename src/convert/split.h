@@ -83,18 +83,18 @@ struct Taken {
 };
 
 /// What the splitter of a run that repairs the text did to the line it took,
-/// where a page break stands where its form feed asks for it and takes no
-/// column: a form feed that begins a line, or that only blanks come before,
-/// is the line's page break, and a form feed after text that text follows
-/// ends the line, the form feed beginning the next line, of the same input
-/// line.
+/// where each form feed is a page break where it asks for it, none lost, and
+/// takes no column: the first form feed of a line that only blanks come
+/// before is the line's page break; any other ends the line before it where
+/// text follows it, the form feed beginning the next line, of the same input
+/// line, and else gives its page break to the next line, as folio does.
 struct SplitRepair {
     bool cutAtFormFeed = false;  ///< the line ends before a form feed that text follows
     /// The bytes before the line's first pass, which begins after them: one
-    /// for each form feed that its page break stands for, the blanks before
-    /// them moved up (`RawLine::pieceColumn` counts them).
+    /// for the form feed that its page break stands for, the blanks before
+    /// it moved up (`RawLine::pieceColumn` counts it).
     int taken = 0;
-    int formFeedAt = -1;  ///< the first of those form feeds, from the line's first byte; -1 if none
+    int formFeedAt = -1;  ///< that form feed, from the line's first byte; -1 if none
     int bytes = 0;        ///< the bytes of the line from its first, its LF not counted
 };
 
