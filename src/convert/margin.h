@@ -143,6 +143,14 @@ struct OrdinaryLine {
         return (widthLess1 < widthBelow) & ((margin_text(line, blocks) & marginBits) == 0);
     }
 
+    /// Whether the line of `visibleLen` bytes without its LF, as many as the
+    /// margin's or fewer, holds margin bytes alone: check_figures would
+    /// remove it whole and change no figure, once there is a longest line.
+    bool is_margin_only(const unsigned char* line, int visibleLen,
+                        const MarginBlocks& blocks) const {
+        return visibleLen <= margin && (margin_text(line, blocks) & first_bytes(visibleLen)) == 0;
+    }
+
     /// Counts an ordinary line of `visibleLen` bytes among the longest, if
     /// it is as wide as they are.
     void count(CheckFigures& f, int visibleLen) const {

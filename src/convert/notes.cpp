@@ -2,7 +2,7 @@
 
 namespace folio {
 
-Output::Cursor Notes::page_break(Output::Cursor out, PageFigures& pages) const {
+Output::Cursor Notes::annotated_page_break(Output::Cursor out, PageFigures& pages) const {
     const PageEnd page = close_page(pages);
     if (page.tooLong) {
         out = output_.note(out, "#@# this page exceeds %d lines: %lld\n", kMaxPageLines,

@@ -30,9 +30,15 @@ class Notes {
     bool watches_lines() const { return watchLines_; }
 
     /// Closes the page of `pages` that a page break ends, and writes its
-    /// annotation at `out`: it stands after the page it describes.
-    [[nodiscard]] FOLIO_NOINLINE Output::Cursor page_break(Output::Cursor out,
-                                                           PageFigures& pages) const;
+    /// annotation at `out`: it stands after the page it describes. Most
+    /// pages have none, and are closed where the page break is met.
+    [[nodiscard]] Output::Cursor page_break(Output::Cursor out, PageFigures& pages) const {
+        if (pages.pageLines > kMaxPageLines || pageLengths_) {
+            return annotated_page_break(out, pages);
+        }
+        close_page(pages);
+        return out;
+    }
 
     /// The margin and width annotations of a line of input line
     /// `inputLine`, in that order, written at `out` before the line.
@@ -46,6 +52,10 @@ class Notes {
     }
 
   private:
+    /// page_break for a page with an annotation.
+    [[nodiscard]] FOLIO_NOINLINE Output::Cursor annotated_page_break(Output::Cursor out,
+                                                                     PageFigures& pages) const;
+
     Output& output_;
     bool pageLengths_;
     FindingObserver* observer_;

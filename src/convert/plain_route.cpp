@@ -62,83 +62,164 @@ int take_passes(Scan& scan, int pos, int cr, int limit, FragmentTable& table, in
     }
 }
 
-/// The passes of an overstruck line that holds nothing special but its CRs,
-/// laid over each other in `columns` as they are found, which spares the
-/// table and a second look at each pass: the image is merge_fragments' of
-/// the same passes, without its LF. The line begins at `pos`, its first CR is
-/// at `cr`. Counts the passes and finds the longest, the image's width, and
-/// returns the offset of the LF, or -1 if the line needs the general route
-/// (another special byte, a 50th CR, or no LF within the window).
+/// An overstruck line merged by merge_passes.
+struct MergedLine {
+    /// Its image, without the LF: the first pass where it lies in the input
+    /// if no other pass changes it, else the route's image buffer.
+    const unsigned char* text;
+    int lf;     ///< the offset of its LF; -1 if it needs the general route
+    int width;  ///< the image's width, its longest pass
+};
+static_assert(sizeof(MergedLine) <= 16, "a merged line comes back in two registers");
+
+/// A line that needs the general route: another special byte, a 50th CR,
+/// or no LF within its window.
+constexpr MergedLine kGeneralLine{nullptr, -1, 0};
+
+/// Finds the pass after the one that ends at `at`, in a line whose window
+/// ends at `limit`, and counts it: false if the line needs the general
+/// route.
 template <typename Scan>
-int merge_passes(Scan& scan, int pos, int cr, int limit, unsigned char* columns, int& passes,
-                 int& width) {
-    const unsigned char* const data = scan.data;
+inline bool next_pass(Scan& scan, int limit, int& at, int& count) {
+    if (count == kMaxFragments) {
+        return false;  // a 50th CR
+    }
+    scan.pass();
+    at = scan.next(limit);
+    if (at >= limit || (scan.data[at] != kCR && scan.data[at] != kLF)) {
+        return false;
+    }
+    ++count;
+    return true;
+}
+
+/// The walk over the passes of an overstruck line, where merge_changed
+/// takes it up.
+template <typename Scan>
+struct PassWalk {
+    Scan scan;
+    int limit;  ///< the end of the line's window
+    int at;     ///< the CR or LF that ends the pass found last
+    int count;  ///< the passes found
+};
+
+/// The image of the overstruck line whose first pass is the `firstLen`
+/// bytes at `first`, from the pass that ends at `walk.at`, which begins at
+/// `start` and is the first to differ from the first pass, on: laid over
+/// each other in `image` as the passes are found. The columns that the
+/// first pass settles stay as they are, so a pass that reaches no further
+/// changes nothing: looked for once, and not at all when the first pass
+/// begins with a blank or an underscore, as a pass with a margin and an
+/// underline do. The walk ends at the LF, or where the line needs the
+/// general route.
+template <typename Scan>
+inline MergedLine merge_changed(PassWalk<Scan>& walk, const unsigned char* first, int firstLen,
+                                int start, ImageBuffer& image) {
+    const unsigned char* const data = walk.scan.data;
+    const int settled = first[0] == ' ' || first[0] == '_' ? 0 : settled_columns(first, firstLen);
     // The first pass lands on blanks and is copied as it is, a block at a
     // time; the image has room for a block behind its end.
-    width = cr - pos;
-    for (int i = 0; i < width; i += 16) {
-        store16(columns + i, load16(data + pos + i));
+    for (int i = 0; i < firstLen; i += 16) {
+        store16(image + i, load16(first + i));
     }
-    const Bytes16 blanks = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                            ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    // Columns that the first pass settles stay as they are, so a pass that
-    // reaches no further changes nothing: 50 passes of the same word merge
-    // at the cost of finding them.
-    const int settled = settled_columns(data + pos, width);
-    const int firstLen = width;
-    int at = cr;
-    for (passes = 1;;) {
-        if (passes == kMaxFragments) {
-            return -1;  // a 50th CR
-        }
-        const int start = at + 1;
-        scan.pass();
-        at = scan.next(limit);
-        if (at >= limit) {
-            return -1;
-        }
-        const unsigned char stop = data[at];
-        if (stop != kCR && stop != kLF) {
-            return -1;
-        }
-        ++passes;
+    int width = firstLen;
+    Scan scan = walk.scan;
+    int at = walk.at;
+    int count = walk.count;
+    for (;;) {
         const int len = at - start;
-        if (len <= settled ||
-            (len <= firstLen && repeats_first_pass(data + start, data + pos, len))) {
-            if (stop == kLF) {
-                return at;
+        if (len > settled) {
+            if (len > width) {
+                // A pass longer than all before it reaches columns that are
+                // blank.
+                const Bytes16 blanks = Bytes16{} + ' ';
+                for (int i = width; i < len; i += 16) {
+                    store16(image + i, blanks);
+                }
+                width = len;
             }
-            continue;
-        }
-        if (len > width) {
-            // A pass longer than all before it reaches columns that are blank.
-            for (int i = width; i < len; i += 16) {
-                store16(columns + i, blanks);
+            if (len < 16) {
+                overlay_short_pass(image, data + start, len);
+            } else {
+                overlay_pass(image, data + start, len);
             }
-            width = len;
         }
-        if (len < 16) {
-            overlay_short_pass(columns, data + start, len);
-        } else {
-            overlay_pass(columns, data + start, len);
+        if (data[at] == kLF) {
+            walk = PassWalk<Scan>{scan, walk.limit, at, count};
+            return MergedLine{image, at, width};
         }
-        if (stop == kLF) {
-            return at;
+        start = at + 1;
+        if (!next_pass(scan, walk.limit, at, count)) {
+            return kGeneralLine;
         }
     }
 }
 
-/// merge_passes over the line's window, the line measured into `taken`;
-/// the offset of the LF, or -1 as merge_passes.
+/// The passes of the overstruck line at `pos`, whose first CR is at `cr`
+/// and which holds nothing special but its CRs, found and laid over each
+/// other in one walk: the image is merge_fragments' of the same passes,
+/// without its LF. Each pass is found once. As long as each pass repeats
+/// the first pass's start, as the passes of a heading struck in bold do,
+/// nothing changes the first pass and the image is the first pass where it
+/// lies; merge_changed makes the image from the first pass that differs
+/// on, and compares no pass after it. Measures the line into `taken` and
+/// moves the scan past its LF; gives kGeneralLine, the scan and `taken` as
+/// they were, if the line needs the general route.
 template <typename Scan>
-inline int merge_measured(Scan& scan, int pos, int cr, ImageBuffer& image, Taken& taken,
-                          int& passes, int& width) {
-    const int lf = merge_passes(scan, pos, cr, pos + kRawWindow, image, passes, width);
-    if (lf >= 0) {
-        taken.measure(lf + 1 - pos, width, passes);
+inline MergedLine merge_passes_inline(Scan& scan, int pos, int cr, ImageBuffer& image,
+                                      Taken& taken) {
+    const unsigned char* const data = scan.data;
+    const unsigned char* const first = data + pos;
+    const int firstLen = cr - pos;
+    const int limit = pos + kRawWindow;
+    // Copies of its own, kept in registers while the passes repeat.
+    Scan passes = scan;
+    int at = cr;
+    int count = 1;
+    MergedLine merged{first, 0, firstLen};
+    for (;;) {
+        const int start = at + 1;
+        if (!next_pass(passes, limit, at, count)) {
+            return kGeneralLine;
+        }
+        const int len = at - start;
+        if (len > firstLen || !repeats_first_pass(data + start, first, len)) {
+            PassWalk<Scan> walk{passes, limit, at, count};
+            merged = merge_changed(walk, first, firstLen, start, image);
+            if (merged.lf < 0) {
+                return kGeneralLine;
+            }
+            passes = walk.scan;
+            count = walk.count;
+            break;
+        }
+        if (data[at] == kLF) {
+            merged.lf = at;
+            break;
+        }
     }
-    return lf;
+    scan = passes;
+    taken.measure(merged.lf + 1 - pos, merged.width, count);
+    return merged;
 }
+
+/// merge_passes_inline as a call of its own, so that the loop of ordinary
+/// lines keeps its registers for the lines that are not overstruck; built
+/// for AVX2 in the AVX2 form of the route, so that the classification of
+/// the blocks it reaches stays inline.
+template <typename Scan>
+FOLIO_NOINLINE MergedLine merge_passes(Scan& scan, int pos, int cr, ImageBuffer& image,
+                                       Taken& taken) {
+    return merge_passes_inline(scan, pos, cr, image, taken);
+}
+#if defined(FOLIO_AVX2)
+template <>
+FOLIO_NOINLINE __attribute__((target("avx2"), flatten)) MergedLine
+merge_passes<SpecialScan<special_bytes64_avx2>>(SpecialScan<special_bytes64_avx2>& scan, int pos,
+                                                int cr, ImageBuffer& image, Taken& taken) {
+    return merge_passes_inline(scan, pos, cr, image, taken);
+}
+#endif
 
 /// The image of a line of `len` bytes that begins with a form feed and holds
 /// nothing else special: the page break, the form feed's own column as a
@@ -168,14 +249,19 @@ template <bool kWatched, typename Scan>
 inline bool overstruck_line(const PlainRoute& route, Scan& scan, int pos, int cr, int limit,
                             Taken& taken, RouteLine& line) {
     if constexpr (!kWatched) {
-        int passes = 0;
-        int width = 0;
-        const int lf = merge_measured(scan, pos, cr, route.image, taken, passes, width);
-        if (lf < 0) {
+        const MergedLine merged = merge_passes(scan, pos, cr, route.image, taken);
+        if (merged.lf < 0) {
             return false;
         }
-        route.image[width] = '\n';
-        line = RouteLine{route.image, width, lf, passes};
+        if (merged.text != route.image) {
+            // Written with its LF, which the input has not after the first
+            // pass.
+            for (int i = 0; i < merged.width; i += 16) {
+                store16(route.image + i, load16(merged.text + i));
+            }
+        }
+        route.image[merged.width] = '\n';
+        line = RouteLine{route.image, merged.width, merged.lf};
         return true;
     }
     int passes = 0;
@@ -257,97 +343,21 @@ inline LineFacts ordinary_facts(const unsigned char* text, int margin, bool unde
     return facts;
 }
 
-/// An overstruck line merged for the loop of ordinary lines.
-struct MergedLine {
-    const unsigned char* text;  ///< its image, without the LF
-    int lf;                     ///< the offset of its LF; -1 if it needs the route's loop
-    int width;                  ///< the image's width
-};
-static_assert(sizeof(MergedLine) <= 16, "a merged line comes back in two registers");
-
-/// The passes of the line at `pos` that follow its first, at `cr`, if none
-/// changes the image that the first lays down, as the passes of a heading
-/// struck in bold do: each reaches no further than the first pass's settled
-/// columns, or repeats the first pass's start. The image is then the first
-/// pass as it stands. Returns the offset of the LF, or -1 if a pass changes
-/// the image, or the line needs the route's loop; the scan is moved only on
-/// success.
-template <typename Scan>
-inline int idle_passes(Scan& scan, int pos, int cr, int& passes) {
-    const unsigned char* const first = scan.data + pos;
-    const int len = cr - pos;
-    // Looked for once two passes have repeated the first: most lines have
-    // no more, and a line of many short passes then compares none of them.
-    int settled = -1;
-    const int limit = pos + kRawWindow;
-    Scan ahead = scan;
-    int at = cr;
-    for (passes = 1; passes < kMaxFragments; ++passes) {
-        ahead.pass();
-        const int next = ahead.next(limit);
-        if (next >= limit) {
-            return -1;
-        }
-        const int passLen = next - (at + 1);
-        if (passLen > settled) {
-            if (passLen > len || !repeats_first_pass(scan.data + at + 1, first, passLen)) {
-                return -1;
-            }
-            if (passes == 2) {
-                settled = settled_columns(first, len);
-            }
-        }
-        at = next;
-        const unsigned char stop = scan.data[at];
-        if (stop == kLF) {
-            ++passes;
-            scan = ahead;
-            return at;
-        }
-        if (stop != kCR) {
-            return -1;
-        }
-    }
-    return -1;  // a 50th CR
-}
-
-/// The overstruck line at `pos`, whose first CR is at `cr`, merged for the
-/// loop of ordinary lines and measured into `taken`; its image in `image`
-/// unless no pass but the first changes it. A call of its own, so that the loop
-/// keeps its registers for the lines that are not overstruck. It is built
-/// for the processor's base instructions in the AVX2 form of the route too:
-/// entered for one line and left after a few passes, it cost more built for
-/// AVX2.
-template <typename Scan>
-FOLIO_NOINLINE MergedLine merge_ordinary_passes(Scan& scan, int pos, int cr, ImageBuffer& image,
-                                                Taken& taken) {
-    // Copies of its own, which the stores into the image cannot change.
-    Scan passes = scan;
-    int count = 0;
-    int lf = idle_passes(passes, pos, cr, count);
-    if (lf >= 0) {
-        taken.measure(lf + 1 - pos, cr - pos, count);
-        scan = passes;
-        return MergedLine{scan.data + pos, lf, cr - pos};
-    }
-    int width = 0;
-    lf = merge_measured(passes, pos, cr, image, taken, count, width);
-    scan = passes;
-    return MergedLine{image, lf, width};
-}
-
-/// Empty and ordinary lines, one after another, the most of any document:
-/// taken by a loop of their own, which needs little enough that most of
-/// what it uses stays in registers. Starts at the line at `pos` and returns
-/// the offset of the first line it leaves to the route's loop: any other
-/// line, the window's end, or any line once the output's room may not hold
-/// the widest ordinary one. The scan is left as the route's loop would leave it. An empty line
-/// changes no figure once there is a longest line, which the test of
-/// ordinary lines needs too. An overstruck line whose merged image is
-/// ordinary is taken as well. `kWatched`: a line that may_have_findings lets
-/// through is left, for the observer that watches the lines; so is every
-/// overstruck line, whose passes this loop does not keep and whose
-/// underscores it does not look at.
+/// Empty and ordinary lines, one after another, the most of any document,
+/// and the lines whose converted text is empty: taken by a loop of their
+/// own, which needs little enough that most of what it uses stays in
+/// registers. Starts at the line at `pos` and returns the offset of the
+/// first line it leaves to the route's loop: any other line, the window's
+/// end, or any line once the output's room may not hold the widest ordinary
+/// one. The scan is left as the route's loop would leave it. A line of
+/// margin bytes alone, as many as the margin's or fewer, is written as an
+/// empty line, and neither changes a figure once there is a longest line,
+/// which the test of ordinary lines needs too. An overstruck line whose
+/// merged image is ordinary, or margin bytes alone, is taken as well.
+/// `kWatched`: a line that may_have_findings lets through is left, for the
+/// observer that watches the lines; so is every overstruck line, whose
+/// passes this loop does not keep and whose underscores it does not look
+/// at.
 template <bool kWatched, uint64_t (*Classify)(const unsigned char*)>
 inline int take_ordinary_lines(SpecialScan<Classify>& scan, int pos, int safeEnd,
                                const OrdinaryLine& test, CheckFigures& figures, Output::Cursor& out,
@@ -368,15 +378,19 @@ inline int take_ordinary_lines(SpecialScan<Classify>& scan, int pos, int safeEnd
     OrdinaryLine ordinary = test;
     __asm__("" : "+r"(ordinary.margin), "+r"(ordinary.marginBits), "+r"(ordinary.widthBelow));
     const unsigned char* const data = scan.data;
-    const unsigned char* const stop = data + safeEnd;
     const unsigned char* line = data + pos;
+    // No line writes more bytes than it takes, its LF included, so the
+    // output's room holds the widest ordinary line as long as the lines
+    // taken are fewer bytes than the room less that line: one test for the
+    // input and the output.
+    const ptrdiff_t room = out.end - out.at - kWidestWritten;
+    const unsigned char* const stop = safeEnd - pos < room ? data + safeEnd : line + room;
     const unsigned char* block = data + scan.base;
     uint64_t specials = scan.specials;
     unsigned char* at = out.at;
-    unsigned char* const roomEnd = at + (out.end - at - kWidestWritten);
     int64_t lines = out.lines;
     int longest = longestPlain;
-    while (line < stop && at < roomEnd) {
+    while (line < stop) {
         while (specials == 0) {
             block += 64;
             if (block - line >= kRawWindow) {
@@ -388,7 +402,18 @@ inline int take_ordinary_lines(SpecialScan<Classify>& scan, int pos, int safeEnd
         const int len = static_cast<int>(end - line);
         static_assert(kWidestWritten <= kShortLine, "an ordinary line is a short one");
         if (*end == kLF) {
-            if (len == 0) {
+            if (len <= ordinary.margin) {
+                // Empty, or margin bytes alone: written as an empty line.
+                if (len != 0) {
+                    if (!ordinary.is_margin_only(line, len, blocks) ||
+                        (kWatched && may_have_findings(ordinary_facts(line, len, false)))) {
+                        break;
+                    }
+                    if (len > longest) {
+                        __asm__("");  // a branch, as in count()
+                        longest = len;
+                    }
+                }
                 *at++ = '\n';
             } else if (ordinary.is(line, len, blocks) &&
                        !(kWatched &&  // a line of one pass
@@ -408,16 +433,19 @@ inline int take_ordinary_lines(SpecialScan<Classify>& scan, int pos, int safeEnd
             // it is. (Its first CR may lie past its window, in the block that
             // ends it.)
             SpecialScan<Classify> passScan{data, static_cast<int>(block - data), specials};
-            const MergedLine merged =
-                merge_ordinary_passes(passScan, static_cast<int>(line - data),
-                                      static_cast<int>(end - data), image, taken);
-            if (merged.lf < 0 || !ordinary.is(merged.text, merged.width, blocks)) {
+            const MergedLine merged = merge_passes(passScan, static_cast<int>(line - data),
+                                                   static_cast<int>(end - data), image, taken);
+            if (merged.lf < 0) {
                 break;
             }
-            ordinary.count(figures, merged.width);
-            // Copied without its LF, which the image may not have.
-            copy_short_line(at, merged.text + ordinary.margin);
-            at += merged.width - ordinary.margin;
+            if (ordinary.is(merged.text, merged.width, blocks)) {
+                ordinary.count(figures, merged.width);
+                // Copied without its LF, which the image may not have.
+                copy_short_line(at, merged.text + ordinary.margin);
+                at += merged.width - ordinary.margin;
+            } else if (!ordinary.is_margin_only(merged.text, merged.width, blocks)) {
+                break;
+            }
             *at++ = '\n';
             block = data + passScan.base;
             specials = passScan.specials;
@@ -465,7 +493,9 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
     const unsigned char* const data = window.data;
     SpecialScan<Classify> scan{data, pos, Classify(data + pos)};
     while (pos < window.safeEnd) {
-        if (ordinary.widthBelow != 0) {
+        // A line that starts a page is not for the loop of ordinary lines,
+        // which would leave at once.
+        if (ordinary.widthBelow != 0 && data[pos] != kFF) {
             pos = take_ordinary_lines<kWatched>(scan, pos, window.safeEnd, ordinary, figures, out,
                                                 longestPlain, route.image, taken);
             if (pos >= window.safeEnd) {
