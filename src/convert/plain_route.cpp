@@ -390,6 +390,24 @@ inline int take_ordinary_lines(SpecialScan<Classify>& scan, int pos, int safeEnd
     unsigned char* at = out.at;
     int64_t lines = out.lines;
     int longest = longestPlain;
+    // A line of one pass as long as `counted` is as wide as the longest
+    // lines, and counted among them; one longer than `longest` is the
+    // longest line of one pass so far. Both are rare, and looked for with
+    // one test of the length against the lesser.
+    const int counted =
+        ordinary.margin +
+        static_cast<int>(ordinary.longest < kRawWindow ? ordinary.longest : kRawWindow);
+    int rare = counted < longest + 1 ? counted : longest + 1;
+    const auto note_rare = [&](int len) {
+        // A branch, not a sum of comparisons: the loop is short of
+        // registers.
+        __asm__("");
+        if (len == counted) {
+            ++figures.longestLineCount;
+        }
+        longest = len > longest ? len : longest;
+        rare = counted < longest + 1 ? counted : longest + 1;
+    };
     while (line < stop) {
         while (specials == 0) {
             block += 64;
@@ -401,29 +419,26 @@ inline int take_ordinary_lines(SpecialScan<Classify>& scan, int pos, int safeEnd
         const unsigned char* end = block + __builtin_ctzll(specials);
         const int len = static_cast<int>(end - line);
         static_assert(kWidestWritten <= kShortLine, "an ordinary line is a short one");
-        if (*end == kLF) {
-            if (len <= ordinary.margin) {
-                // Empty, or margin bytes alone: written as an empty line.
-                if (len != 0) {
-                    if (!ordinary.is_margin_only(line, len, blocks) ||
-                        (kWatched && may_have_findings(ordinary_facts(line, len, false)))) {
-                        break;
-                    }
-                    if (len > longest) {
-                        __asm__("");  // a branch, as in count()
-                        longest = len;
-                    }
+        if (__builtin_expect(*end == kLF, 1)) {
+            if (len == 0) {
+                *at++ = '\n';
+            } else if (len <= ordinary.margin) {
+                // Margin bytes alone: written as an empty line.
+                if (!ordinary.is_margin_only(line, len, blocks) ||
+                    (kWatched && may_have_findings(ordinary_facts(line, len, false)))) {
+                    break;
+                }
+                if (len >= rare) {
+                    note_rare(len);  // never counted: its width is 0
                 }
                 *at++ = '\n';
             } else if (ordinary.is(line, len, blocks) &&
                        !(kWatched &&  // a line of one pass
                          may_have_findings(ordinary_facts(line, ordinary.margin, false)))) {
-                ordinary.count(figures, len);
                 copy_short_line(at, line + ordinary.margin);
                 at += len - ordinary.margin + 1;
-                if (len > longest) {
-                    __asm__("");  // a branch, as in count()
-                    longest = len;
+                if (len >= rare) {
+                    note_rare(len);
                 }
             } else {
                 break;
@@ -480,6 +495,16 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
     if (pos >= window.safeEnd) {
         return PlainTake{taken, out, true};
     }
+    const unsigned char* const data = window.data;
+    SpecialScan<Classify> scan{data, pos, Classify(data + pos)};
+    // A line with a byte to convert near its start, as a line with a tab
+    // in front of its text, is left at once, before anything is set up.
+    if (scan.specials != 0) {
+        const unsigned char stop = data[scan.next(pos)];
+        if (stop != kLF && stop != kCR && !(stop == kFF && scan.next(pos) == pos)) {
+            return PlainTake{taken, out, true};
+        }
+    }
     bool written = true;
     // The cursor counts the lines written; the route's are those past `first`.
     const int64_t first = out.lines;
@@ -490,8 +515,6 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
     OrdinaryLine ordinary(figures);
     MarginBlocks blocks;
     blocks.keep_built();
-    const unsigned char* const data = window.data;
-    SpecialScan<Classify> scan{data, pos, Classify(data + pos)};
     while (pos < window.safeEnd) {
         // A line that starts a page is not for the loop of ordinary lines,
         // which would leave at once.
