@@ -126,6 +126,13 @@ struct OrdinaryLine {
     unsigned marginBits = 0;  ///< the margin's bits in margin_text
     unsigned widthBelow = 0;  ///< the width less one is below this; 0 where no line is ordinary
     int64_t longest = 0;      ///< the width of the longest lines, which are counted
+    /// The bytes of the longest ordinary line without its LF, its margin
+    /// included.
+    int widest = 0;
+    /// The bytes of an ordinary line as wide as the longest lines, its
+    /// margin included, if less than kRawWindow; kRawWindow and more are too
+    /// many for any line of one pass.
+    int longestLen = 0;
 
     explicit OrdinaryLine(const CheckFigures& f) {
         if (f.leftMargin < 0 || f.leftMargin > 16) {
@@ -135,6 +142,8 @@ struct OrdinaryLine {
         marginBits = first_bytes(margin);
         longest = f.longestLine;
         widthBelow = static_cast<unsigned>(longest < kMaxColumns ? longest : kMaxColumns);
+        widest = margin + static_cast<int>(widthBelow);
+        longestLen = margin + static_cast<int>(longest < kRawWindow ? longest : kRawWindow);
     }
 
     /// Whether the line of `visibleLen` bytes without its LF is ordinary.
