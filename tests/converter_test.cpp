@@ -358,8 +358,7 @@ TEST(OverstruckLines, MergeTheSameOnBothRoutes) {
          "0123456789abcdefgh ij\r" + repeat("0123456789abcdefgh\r", 3) + std::string(18, ' ') +
              "XY\n",
          "0123456789abcdefghXij\n"},
-        {"an underline after the text, under its letters", "   MUST go\r   ____\n",
-         "   MUST go\n"},
+        {"an underline after the text, under its letters", "   MUST go\r   ____\n", "   MUST go\n"},
         {"an underline before the text, under its letters", "   ____\r   MUST go\n",
          "   MUST go\n"},
         {"an underline after the text, over a blank", "   MUST NOT\r   ________\n",
@@ -370,8 +369,7 @@ TEST(OverstruckLines, MergeTheSameOnBothRoutes) {
         {"an underline wider than a block before the text",
          std::string(20, '_') + "\r" + std::string(18, 'a') + " b\r" + std::string(20, ' ') + "c\n",
          std::string(18, 'a') + "_bc\n"},
-        {"a pass after text that took the underline's place", "  __ \r  ab \r    c\n",
-         "  abc\n"},
+        {"a pass after text that took the underline's place", "  __ \r  ab \r    c\n", "  abc\n"},
         {"a pass over a blank after an underline under letters", "ab cd\r__\r  X\n", "abXcd\n"},
     };
     for (const EdgeCase& c : cases) {

@@ -44,14 +44,14 @@ TEST(MarginCheck, LearnsRemovesAndChecksTheMargin) {
         {"a line shorter than the margin", title + "   \n 12\n", "Title\n\n\n", 7, 0},
         // Each of these is taken by the loop of ordinary lines, between two
         // text lines.
-        {"a line of exactly the margin's blanks", title + "       \n       x\n", "Title\n\nx\n",
-         7, 0},
+        {"a line of exactly the margin's blanks", title + "       \n       x\n", "Title\n\nx\n", 7,
+         0},
         {"a line number alone in the margin", title + "  12   \n     12\n    123\n       x\n",
          "Title\n\n\n\nx\n", 7, 0},
         {"a short line with text after margin bytes", title + "  12 ab\n       x\n",
          "Title\n" + std::string(kIntrusion) + "7\n  12 ab\nx\n", 7, 1},
-        {"margin bytes alone at a page start are written whole",
-         title + "\f  12   \n       x\n", "Title\n\f   12   \nx\n", 7, 0},
+        {"margin bytes alone at a page start are written whole", title + "\f  12   \n       x\n",
+         "Title\n\f   12   \nx\n", 7, 0},
         {"a short line with text", title + " ab\n",
          "Title\n" + std::string(kIntrusion) + "3\n ab\n", 7, 1},
         {"blank lines teach nothing", "\n   \n 1 \n" + title, "\n   \n 1 \nTitle\n", 7, 0},
