@@ -1,5 +1,7 @@
 // Fuzz target for the converter. The lowest bit of the first byte chooses
-// "-p", the rest is one input, converted in memory. The output is checked as
+// "-p", the next one folio-check's -b, and the three after it a margin of -1
+// (learnt) to 5 or, at 7, one of 0 to the widest that folio-check takes,
+// from the next two bytes; the rest is one input, converted in memory. The output is checked as
 // it is written:
 //   - every byte is printable ASCII, LF or FF;
 //   - FF stands only at the start of a line;
@@ -13,8 +15,9 @@
 // that watches the lines, whose findings go to the text and the JSON
 // printers, into memory. That run writes the same bytes; every finding with
 // a column names a byte of its input line, the very byte for the kinds that
-// are about one; the text report has a line for each finding counted, and
-// the JSON report is one line.
+// are about one, and its column in characters is that of a decoder of its
+// own here; the text report has a line for each finding counted, and the
+// JSON report is one line.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/options.h"
 #include "check/report.h"
 #include "convert/converter.h"
 #include "convert/layout_limits.h"
@@ -108,8 +112,34 @@ FOLIO_NOT_TRACED long annotations(const ScanState& s, bool pageLengths) {
     return pages + s.checks.marginErrorCount + s.checks.longLineCount;
 }
 
+/// The bytes of the well-formed UTF-8 sequence at `p`, which ends before
+/// `end`, or 1: the ranges of the Unicode standard's table of well-formed
+/// byte sequences.
+FOLIO_NOT_TRACED size_t sequence_bytes(const uint8_t* p, const uint8_t* end) {
+    struct Form {
+        uint8_t leadFrom, leadTo, secondFrom, secondTo;
+        size_t bytes;
+    };
+    static const Form kForms[] = {
+        {0xC2, 0xDF, 0x80, 0xBF, 2}, {0xE0, 0xE0, 0xA0, 0xBF, 3}, {0xE1, 0xEC, 0x80, 0xBF, 3},
+        {0xED, 0xED, 0x80, 0x9F, 3}, {0xEE, 0xEF, 0x80, 0xBF, 3}, {0xF0, 0xF0, 0x90, 0xBF, 4},
+        {0xF1, 0xF3, 0x80, 0xBF, 4}, {0xF4, 0xF4, 0x80, 0x8F, 4},
+    };
+    for (const Form& form : kForms) {
+        if (p[0] < form.leadFrom || p[0] > form.leadTo) continue;
+        if (static_cast<size_t>(end - p) < form.bytes) return 1;
+        if (p[1] < form.secondFrom || p[1] > form.secondTo) return 1;
+        for (size_t i = 2; i < form.bytes; ++i) {
+            if (p[i] < 0x80 || p[i] > 0xBF) return 1;
+        }
+        return form.bytes;
+    }
+    return 1;
+}
+
 /// Checks that each finding with a column names a byte of its input line,
-/// and the byte it is about, then hands it on.
+/// and the byte it is about, and its column in characters, then hands it
+/// on.
 class ColumnCheck : public FindingObserver {
   public:
     ColumnCheck(const uint8_t* data, size_t size, FindingObserver& next)
@@ -145,6 +175,7 @@ class ColumnCheck : public FindingObserver {
                 right = c == f.to;
                 break;
             case FindingKind::kLineNumber:
+            case FindingKind::kMarginNumber:
                 right = c >= '0' && c <= '9';
                 break;
             case FindingKind::kUnderlineBlank:
@@ -157,6 +188,26 @@ class ColumnCheck : public FindingObserver {
                 break;
         }
         if (!right) fail("a column on another byte than its finding's");
+        const int64_t chars = char_column(lineStarts_[static_cast<size_t>(f.line) - 1], at);
+        if (chars != 0 && f.charColumn != chars) fail("a column in characters not the decoder's");
+    }
+
+    /// The column in characters of byte `at` of the line that begins at
+    /// `start`: the characters before the one that holds it, plus one. 0
+    /// for a byte of a sequence that a cut of the window splits, whose bytes
+    /// before the cut are told one by one.
+    FOLIO_NOT_TRACED int64_t char_column(size_t start, size_t at) const {
+        size_t end = at;
+        while (end < size_ && data_[end] != '\n') ++end;
+        int64_t chars = 0;
+        for (size_t i = start;; ++chars) {
+            const size_t bytes = sequence_bytes(data_ + i, data_ + end);
+            if (at < i + bytes) {
+                const bool split = (i - start) / kRawWindow != (i + bytes - 1 - start) / kRawWindow;
+                return split ? 0 : chars + 1;
+            }
+            i += bytes;
+        }
     }
 
     const uint8_t* data_;
@@ -177,18 +228,20 @@ FOLIO_NOT_TRACED std::string check_report(Converter& converter, const uint8_t* d
     if (memory == nullptr) fail("no memory stream");
     {
         const std::unique_ptr<Printer> printer = make(PrinterStreams{memory, memory});
-        const IgnoredKinds none;
-        FileReport report(*printer, none, "fuzz.txt");
+        ReportOptions reportOptions;
+        reportOptions.backspacesMerged = run.backspaces;
+        FileReport report(*printer, reportOptions, "fuzz.txt");
         ColumnCheck columns(data, size, report);
         ConvertOptions options = run;
         options.observer = &columns;
+        options.charColumns = true;
         MemorySource in(std::string_view(reinterpret_cast<const char*>(data), size));
         CheckedOutput out;
         CheckedFile file;
         file.run = converter.convert(in, out, options);
         if (out.bytes != converted) fail("an observer changed the output");
         report.finish(file);
-        counted = report.errors() + report.warnings();
+        counted = report.errors() + report.warnings() + report.notes();
         std::fflush(memory);
     }
     std::fclose(memory);
@@ -221,11 +274,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ConvertOptions options;
     options.pageLengths = (data[0] & 1) != 0;
     // folio-check's options: strikes drawn with backspaces, and a margin
-    // given (-1 to learn it) or learnt.
+    // given, or -1 to learn it.
     options.backspaces = (data[0] & 2) != 0;
-    options.margin = ((data[0] >> 2) & 7) - 1;
+    const int margin = (data[0] >> 2) & 7;
     ++data;
     --size;
+    options.margin = margin - 1;
+    if (margin == 7) {
+        const size_t taken = size < 2 ? size : 2;
+        const unsigned wide = taken == 2 ? data[0] | data[1] << 8 : 0xFFFFu;
+        options.margin = static_cast<int64_t>(wide % (kMaxMargin + 1));
+        data += taken;
+        size -= taken;
+    }
 
     MemorySource in(std::string_view(reinterpret_cast<const char*>(data), size));
     CheckedOutput out;

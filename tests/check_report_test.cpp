@@ -21,7 +21,7 @@ std::string cut_line_warnings(const std::string& input) {
     CheckedFile checked;
     {
         const std::unique_ptr<Printer> printer = make_text_printer({to, to});
-        const IgnoredKinds none;
+        const ReportOptions none;
         FileReport report(*printer, none, "in.txt");
         Converter converter;
         MemorySource source(input);

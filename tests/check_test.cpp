@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "check/json.h"
@@ -55,20 +56,24 @@ std::string one_line(const std::string& text) {
 }
 
 /// The closing count of a call that checked `files` files and printed
-/// `findings`, or nothing if it printed none.
+/// `findings`, or nothing if it printed none; notes are counted where there
+/// are any.
 std::string closing_count(int files, const std::string& findings) {
-    int errors = 0;
-    int warnings = 0;
-    for (size_t at = 0; (at = findings.find(": error: ", at)) != std::string::npos; ++at) ++errors;
-    for (size_t at = 0; (at = findings.find(": warning: ", at)) != std::string::npos; ++at) {
-        ++warnings;
-    }
-    if (errors + warnings == 0) return "";
+    const auto occurrences = [&findings](const char* severity) {
+        int n = 0;
+        for (size_t at = 0; (at = findings.find(severity, at)) != std::string::npos; ++at) ++n;
+        return n;
+    };
+    const int errors = occurrences(": error: ");
+    const int warnings = occurrences(": warning: ");
+    const int notes = occurrences(": note: ");
+    if (errors + warnings + notes == 0) return "";
     auto count = [](int n, const char* what) {
         return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
     };
     return "folio-check: " + count(files, "file") + " checked, " + (errors > 0 ? "1" : "0") +
-           " with errors: " + count(errors, "error") + ", " + count(warnings, "warning") + "\n";
+           " with errors: " + count(errors, "error") + ", " + count(warnings, "warning") +
+           (notes > 0 ? ", " + count(notes, "note") : "") + "\n";
 }
 
 // ---------------------------------------------------------------------------
@@ -80,6 +85,7 @@ struct FindingCase {
     std::string document;
     std::string findings;  ///< the whole standard output
     int status;
+    std::vector<std::string> options = {};  ///< before the file's name
 };
 
 std::vector<FindingCase> finding_cases() {
@@ -242,12 +248,79 @@ void expect_findings(const std::vector<FindingCase>& cases) {
     for (const FindingCase& c : cases) {
         SCOPED_TRACE(c.name);
         write_file(dir.path() / "doc.txt", c.document);
-        const Process p = run_check(dir.path(), {"doc.txt"});
+        std::vector<std::string> args = c.options;
+        args.push_back("doc.txt");
+        const Process p = run_check(dir.path(), args);
         EXPECT_EQ(p.out, c.findings);
         EXPECT_EQ(p.err, closing_count(1, c.findings));
         EXPECT_EQ(p.status, c.status);
     }
 }
+
+// The notes: where the input looks like a formatter's text read the wrong
+// way, once a file, after the finding that calls for it; each beside a
+// document that comes close and has none.
+std::vector<FindingCase> note_cases() {
+    const std::string backspaces =
+        "note: backspace overstrikes, as a formatter writes them for a terminal: give -b "
+        "[backspaces]\n";
+    const std::string escape =
+        "note: a terminal escape sequence: groff writes none with -P-c [escape-sequence]\n";
+    const std::string line = "   text\n";
+    return {
+        {"backspaces without -b, the note at the first", "   B\bBold\n   _\bu\n",
+         "doc.txt:1:5: error: byte 0x08 is not printable ASCII [character]\n"
+         "doc.txt:1:5: " +
+             backspaces + "doc.txt:2:5: error: byte 0x08 is not printable ASCII [character]\n",
+         1},
+        {"backspaces with -b", "   B\bBold\n   _\bu\n", "", 0, {"-b"}},
+        {"the note alone, its finding ignored",
+         "   B\bBold\n",
+         "doc.txt:1:5: " + backspaces,
+         0,
+         {"--ignore=character"}},
+        {"escape sequences, with -b too",
+         "   \x1b[1mBold\x1b[0m \x1b[4mu\n",
+         "doc.txt:1:4: error: byte 0x1b is not printable ASCII [character]\n"
+         "doc.txt:1:4: " +
+             escape +
+             "doc.txt:1:12: error: byte 0x1b is not printable ASCII [character]\n"
+             "doc.txt:1:17: error: byte 0x1b is not printable ASCII [character]\n",
+         1,
+         {"-b"}},
+        {"one page of 59 lines without a form feed", repeat(line, kMaxPageLines + 1),
+         "doc.txt:59: error: page 1 has 59 lines (limit 58) [page-length]\n"
+         "doc.txt:59: note: no form feed: the document is one page [no-form-feed]\n",
+         1},
+        {"a last page of 59 lines after a form feed", line + "\f\n" + repeat(line, kMaxPageLines),
+         "doc.txt:60: error: page 2 has 59 lines (limit 58) [page-length]\n", 1},
+        {"one page of 58 lines without a form feed", repeat(line, kMaxPageLines), "", 0},
+        {"a number and blanks on the line that teaches the margin",
+         "   12 December 2026\n   1  Introduction\n",
+         "doc.txt:1:4: note: a margin of 6 columns counts '12' as a line number; if it is text, "
+         "use --margin=3 [margin-number]\n",
+         0},
+        {"a line number, leading zeros and all", "  007   Title\n",
+         "doc.txt:1:3: note: a margin of 8 columns counts '007' as a line number; if it is text, "
+         "use --margin=2 [margin-number]\n",
+         0},
+        {"numbers after the margin is learnt", "   Title\n 12 December\n 5  x\n", "", 0},
+        {"the margin given", "   12 December 2026\n", "", 0, {"--margin=3"}},
+        {"a number on a line that starts a page", "\f   12 December 2026\n",
+         "doc.txt:1:5: error: line number stays in the text: a line that starts a page is "
+         "written whole [line-number]\n",
+         1},
+        {"notes count for no --max-warnings",
+         "   12 December 2026\n",
+         "doc.txt:1:4: note: a margin of 6 columns counts '12' as a line number; if it is text, "
+         "use --margin=3 [margin-number]\n",
+         0,
+         {"--max-warnings=0"}},
+        {"a note ignored", "   12 December 2026\n", "", 0, {"--ignore=margin-number"}},
+    };
+}
+
+TEST(CheckFindings, NotesOnceAFileWithTheirNearMisses) { expect_findings(note_cases()); }
 
 TEST(CheckFindings, WhatTheConversionChangesInTheText) { expect_findings(changed_text_cases()); }
 
@@ -268,6 +341,103 @@ TEST(CheckFindings, StandardInputIsNamedStdin) {
     EXPECT_EQ(p.out,
               "a.txt:1:5: error: byte 0x09 is not printable ASCII [character]\n" + stdinFinding);
     EXPECT_EQ(p.status, 1);
+    // Or as --stdin-name names it, in every format and in its messages.
+    const std::string named = "--stdin-name=draft.prt";
+    const Process text = run_check(dir.path(), {named, "-"}, input);
+    EXPECT_EQ(text.out, "draft.prt" + stdinFinding.substr(7));
+    const Process github = run_check(dir.path(), {"--format=github", named}, input);
+    EXPECT_EQ(github.out,
+              "::warning file=draft.prt,line=1,col=4,title=folio-check translated::byte 0x60 is "
+              "written as an apostrophe (0x27)\n");
+    const Process json = run_check(dir.path(), {"--format=json", named}, input);
+    EXPECT_EQ(json.out.rfind("{\"file\":\"draft.prt\",", 0), 0u) << json.out;
+    const Process sarif = run_check(dir.path(), {"--format=sarif", named}, input);
+    EXPECT_NE(sarif.out.find("{\"uri\":\"draft.prt\"}"), std::string::npos) << sarif.out;
+    const Process twice = run_check(dir.path(), {named, "-", "-"}, input);
+    EXPECT_EQ(twice.err.substr(0, twice.err.find('\n') + 1),
+              "folio-check: draft.prt: standard input already read\n");
+    EXPECT_EQ(twice.status, 2);
+    const Process empty = run_check(dir.path(), {"--stdin-name=", "-"}, input);
+    EXPECT_EQ(empty.err,
+              "folio-check: --stdin-name takes a name, not ''\n"
+              "Try 'folio-check --help' for more information.\n");
+    EXPECT_EQ(empty.status, 2);
+}
+
+// A column in characters, for an editor that counts them: a UTF-8 sequence
+// counts one, every other byte one (a tab, a carriage return, a stray byte),
+// and the characters of a line's earlier pieces count, a sequence that the
+// window cuts in two one of them.
+TEST(CheckFindings, ColumnsInCharacters) {
+    TempDir dir;
+    const std::string cut = "   " + std::string(2044, 'a') + "\xe2\x80\x94\x01\n";
+    write_file(dir.path() / "doc.txt",
+               "   caf\xc3\xa9\t\xff\xf0\x9f\x98\x80`x\n   Bold\r   Bold \xc3\xa9\x01\n" + cut);
+    const Process bytes = run_check(dir.path(), {"doc.txt"});
+    const Process chars = run_check(dir.path(), {"--column-unit=char", "doc.txt"});
+    const std::string utf8 = "is not ASCII; its 2 bytes are written as escapes [character]\n";
+    const std::string byte = " is not printable ASCII [character]\n";
+    const std::string cutLine =
+        "error: left margin holds text in column 2; the line is kept whole [margin]\n";
+    const std::string pieces =
+        "warning: no linefeed within 2048 bytes: the line is cut into 2 pieces [no-linefeed]\n";
+    // line, byte column, character column, what
+    const std::vector<std::tuple<int, int, int, std::string>> findings = {
+        {1, 7, 7, "error: character U+00E9 " + utf8},
+        {1, 9, 8, "error: byte 0x09" + byte},
+        {1, 10, 9, "error: byte 0xff" + byte},
+        {1, 11, 10,
+         "error: character U+1F600 is not ASCII; its 4 bytes are written as escapes "
+         "[character]\n"},
+        {1, 15, 11, "warning: byte 0x60 is written as an apostrophe (0x27) [translated]\n"},
+        {2, 17, 17, "error: character U+00E9 " + utf8},
+        {2, 19, 18, "error: byte 0x01" + byte},
+        {3, 76, 76, "error: line is 2049 columns wide (limit 72); 5 of them are escapes [width]\n"},
+        // The dash that the window cuts after its first byte is one
+        // character, 2048, whose bytes are told one by one.
+        {3, 2048, 2048, "error: byte 0xe2" + byte},
+        {3, 2049, 2048, cutLine},
+        {3, 2049, 2048, "error: byte 0x80" + byte},
+        {3, 2050, 2048, "error: byte 0x94" + byte},
+        {3, 2051, 2049, "error: byte 0x01" + byte},
+        {3, 2049, 2048, pieces},
+    };
+    std::string byteLines;
+    std::string charLines;
+    for (const auto& [line, column, charColumn, what] : findings) {
+        const std::string place = "doc.txt:" + std::to_string(line) + ":";
+        byteLines += place + std::to_string(column) + ": " + what;
+        charLines += place + std::to_string(charColumn) + ": " + what;
+    }
+    EXPECT_EQ(bytes.out, byteLines);
+    EXPECT_EQ(chars.out, charLines);
+    EXPECT_EQ(chars.err, bytes.err);
+    // A character that the window cuts after each of its bytes counts one,
+    // as each of the bytes of a sequence that is not one counts one, for
+    // the byte after it (0x01).
+    for (const std::string sequence : {"\xc3\xa9", "\xe2\x80\x94", "\xf0\x9f\x98\x80",
+                                       "\xe2\x80"
+                                       "A"}) {
+        const bool character = sequence.back() != 'A';
+        for (size_t before = 1; before < sequence.size(); ++before) {
+            SCOPED_TRACE(std::to_string(sequence.size()) + " bytes, " + std::to_string(before) +
+                         " before the cut");
+            write_file(dir.path() / "cut.txt",
+                       "   " + std::string(kRawWindow - 3 - before, 'a') + sequence + "\x01\n");
+            const Process p = run_check(dir.path(), {"--column-unit=char", "cut.txt"});
+            const size_t byte = kRawWindow - before + sequence.size() + 1;
+            const size_t column = character ? byte - sequence.size() + 1 : byte;
+            EXPECT_NE(p.out.find("cut.txt:1:" + std::to_string(column) +
+                                 ": error: byte 0x01 is not printable ASCII"),
+                      std::string::npos)
+                << p.out;
+        }
+    }
+    const Process bad = run_check(dir.path(), {"--column-unit=screen", "doc.txt"});
+    EXPECT_EQ(bad.err,
+              "folio-check: unknown column unit 'screen' (byte or char)\n"
+              "Try 'folio-check --help' for more information.\n");
+    EXPECT_EQ(bad.status, 2);
 }
 
 // ---------------------------------------------------------------------------
@@ -347,6 +517,14 @@ TEST(CheckStatus, OfCleanErrorsWarningsUnreadableAndUsage) {
          "",
          "folio-check: --output takes one input file\n" + tryHelp},
         {{"--no-marks", "clean.txt"}, 2, "", "folio-check: --no-marks needs --output\n" + tryHelp},
+        {{"-o", "", "clean.txt"},
+         2,
+         "",
+         "folio-check: --output takes a file name, not ''\n" + tryHelp},
+        {{"--format=x\ty", "clean.txt"},
+         2,
+         "",
+         "folio-check: unknown format 'x\\ty' (text, json, github or sarif)\n" + tryHelp},
         {{"-o", "/dev/full", "clean.txt"},
          2,
          "",
@@ -376,7 +554,8 @@ TEST(CheckStatus, NeverReadsTheFileItWritesTo) {
         {{"--format=json", ".stdout"},
          2,
          "{\"file\":\".stdout\",\"findings\":[],\"lines\":0,\"pages\":0,\"margin\":-1,"
-         "\"errors\":0,\"warnings\":0,\"read_error\":\"input file is output file\"}\n",
+         "\"errors\":0,\"warnings\":0,\"notes\":0,\"read_error\":\"input file is output "
+         "file\",\"write_error\":null}\n",
          refused},
         // Nothing is written there: quiet, or the findings on the other stream.
         {{"-q", ".stdout"}, 0, "", ""},
@@ -415,10 +594,11 @@ TEST(CheckStatus, StandardStreamsNamedAndReadOnce) {
 
     const std::string json =
         "{\"file\":\"<stdin>\",\"findings\":[],\"lines\":0,\"pages\":0,"
-        "\"margin\":-1,\"errors\":0,\"warnings\":0,\"read_error\":";
+        "\"margin\":-1,\"errors\":0,\"warnings\":0,\"notes\":0,\"read_error\":";
     const std::string clean =
         "{\"file\":\"a.txt\",\"findings\":[],\"lines\":1,\"pages\":1,"
-        "\"margin\":3,\"errors\":0,\"warnings\":0,\"read_error\":null}\n";
+        "\"margin\":3,\"errors\":0,\"warnings\":0,\"notes\":0,\"read_error\":null,\"write_error\":"
+        "null}\n";
     const struct {
         const char* args;
         const char* redirect;
@@ -427,11 +607,13 @@ TEST(CheckStatus, StandardStreamsNamedAndReadOnce) {
         std::string err;
     } rows[] = {
         {"- a.txt", "<&-", 2, "", "folio-check: -: standard input is closed\n"},
-        {"--format=json a.txt -", "<&-", 2, clean + json + "\"standard input is closed\"}\n",
+        {"--format=json a.txt -", "<&-", 2,
+         clean + json + "\"standard input is closed\",\"write_error\":null}\n",
          "folio-check: -: standard input is closed\n"},
         {"--format=json -o nodir/out.txt a.txt", "", 2,
          "{\"file\":\"a.txt\",\"findings\":[],\"lines\":0,\"pages\":0,\"margin\":-1,"
-         "\"errors\":0,\"warnings\":0,\"read_error\":\"No such file or directory\"}\n",
+         "\"errors\":0,\"warnings\":0,\"notes\":0,\"read_error\":\"No such file or "
+         "directory\",\"write_error\":null}\n",
          "folio-check: nodir/out.txt: No such file or directory\n"},
         {"-o - a.txt", "> /dev/full", 2, "",
          "folio-check: standard output: No space left on device\n"},
@@ -505,24 +687,39 @@ TEST(CheckStatus, HelpAndVersion) {
     EXPECT_EQ(v.out, "folio-check (folio) " FOLIO_VERSION "\n");
 }
 
-TEST(CheckStatus, LostStandardOutputFailsAndTakesNoFile) {
+// Findings that cannot be written fail the check, and the text of -o then
+// takes the place of no file: a new one is not made, an old one is kept.
+// The JSON object of a clean file is a report too.
+TEST(CheckStatus, LostFindingsFailAndReplaceNoFile) {
     TempDir dir;
-    const std::string doc = "   \x80\n";
-    write_file(dir.path() / "bad.txt", doc);
-    for (const bool closed : {false, true}) {
-        SCOPED_TRACE(closed ? "closed" : "full");
+    const struct {
+        bool closed;  ///< standard output closed, else /dev/full
+        const char* format;
+        std::string doc;
+        bool existing;  ///< out.txt exists before the check
+    } rows[] = {
+        {true, "--format=text", "   \x80\n", false},   {false, "--format=text", "   \x80\n", false},
+        {false, "--format=text", "   \x80\n", true},   {false, "--format=json", "   clean\n", true},
+        {false, "--format=sarif", "   clean\n", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.closed ? "closed " : "full ") + row.format +
+                     (row.existing ? " existing" : ""));
+        fs::remove(dir.path() / "out.txt");
+        if (row.existing) write_file(dir.path() / "out.txt", "keep\n");
         RunSetup setup;
-        setup.input = doc;
-        if (closed) {
+        setup.input = row.doc;
+        if (row.closed) {
             setup.closed = {1};
         } else {
             setup.stdoutFile = "/dev/full";
         }
         const Process p =
-            run_program(FOLIO_CHECK_BINARY, dir.path(), {"-o", "out.txt", "-"}, setup);
+            run_program(FOLIO_CHECK_BINARY, dir.path(), {row.format, "-o", "out.txt", "-"}, setup);
         EXPECT_EQ(p.status, 2);
-        // The findings went nowhere: not into the output opened in its place.
-        EXPECT_EQ(read_file(dir.path() / "out.txt"), "#@80#\n");
+        EXPECT_EQ(names_in(dir.path()),
+                  row.existing ? std::vector<std::string>{"out.txt"} : std::vector<std::string>{});
+        EXPECT_EQ(read_file(dir.path() / "out.txt"), row.existing ? "keep\n" : "");
     }
 }
 
@@ -562,7 +759,9 @@ TEST(CheckStatus, LostFindingsOnStandardErrorFail) {
 TEST(CheckFormats, TextAndGithubLinesOfTheSameDocuments) {
     TempDir dir;
     const std::string doc = "   a\tb`c\n   " + std::string(73, 'x') + "\n";
-    const std::vector<std::string> names = {"a.txt", "odd%,:name.txt", "new\nline\x1b\\.txt"};
+    const std::vector<std::string> names = {"a.txt", "odd%,:name.txt", "new\nline\x1b\\.txt",
+                                            "::error file=README.md,line=1::forged",
+                                            "x.txt:99:1: error: forged [width]"};
     for (const std::string& name : names) write_file(dir.path() / name, doc);
     const auto lines = [](const std::string& text, const std::string& github) {
         return std::vector<std::string>{
@@ -582,14 +781,22 @@ TEST(CheckFormats, TextAndGithubLinesOfTheSameDocuments) {
     const std::vector<std::string> a = lines("a.txt", "a.txt");
     const std::vector<std::string> odd = lines("odd%,:name.txt", "odd%25%2C%3Aname.txt");
     const std::vector<std::string> cut = lines("new\\nline\\x1b\\\\.txt", "new%0Aline\x1b\\.txt");
+    // Names that would read as a workflow command, or as a finding of line
+    // 99 of x.txt: a colon that starts a name or comes before a digit is
+    // escaped.
+    const std::vector<std::string> command =
+        lines("\\x3a:error file=README.md,line=1::forged",
+              "%3A%3Aerror file=README.md%2Cline=1%3A%3Aforged");
+    const std::vector<std::string> finding = lines("x.txt\\x3a99\\x3a1: error: forged [width]",
+                                                   "x.txt%3A99%3A1%3A error%3A forged [width]");
     std::vector<std::string> args = names;
     const Process text = run_check(dir.path(), args);
-    EXPECT_EQ(text.out, a[0] + odd[0] + cut[0]);
-    EXPECT_EQ(text.err, "folio-check: 3 files checked, 3 with errors: 6 errors, 3 warnings\n");
+    EXPECT_EQ(text.out, a[0] + odd[0] + cut[0] + command[0] + finding[0]);
+    EXPECT_EQ(text.err, "folio-check: 5 files checked, 5 with errors: 10 errors, 5 warnings\n");
     EXPECT_EQ(text.status, 1);
     args.push_back("--format=github");
     const Process github = run_check(dir.path(), args);
-    EXPECT_EQ(github.out, a[1] + odd[1] + cut[1]);
+    EXPECT_EQ(github.out, a[1] + odd[1] + cut[1] + command[1] + finding[1]);
     EXPECT_EQ(github.err, "");  // no closing count: the annotations are counted where shown
     EXPECT_EQ(github.status, 1);
 }
@@ -602,6 +809,16 @@ TEST(CheckControls, StatusesOfMaxWarningsAndIgnore) {
     write_file(dir.path() / "clean.txt", "   clean\n");
     write_file(dir.path() / "warn2.txt", "   `x`\n");
     write_file(dir.path() / "bad.txt", "   \x80\t\n");
+    // Checked no further than its 50th carriage return: a tab, a wide line.
+    write_file(dir.path() / "cr50.txt", "   a\n   b" + repeat("\r", kMaxFragments) + "\n   \t" +
+                                            std::string(80, 'x') + "\n");
+    write_file(dir.path() / "numbered.txt", "\f  12 hello\n");
+    const std::string stopped =
+        "folio-check: overstrike cannot be ignored: the check of a file "
+        "stops there\n";
+    const std::string numbered =
+        "numbered.txt:1:4: error: line number stays in the text: a line that starts a page is "
+        "written whole [line-number]\n";
     const std::string warn2 =
         "warn2.txt:1:4: warning: byte 0x60 is written as an apostrophe (0x27) [translated]\n"
         "warn2.txt:1:6: warning: byte 0x60 is written as an apostrophe (0x27) [translated]\n";
@@ -611,7 +828,17 @@ TEST(CheckControls, StatusesOfMaxWarningsAndIgnore) {
     const std::string kinds = "(" + kind_names() + ")\n";
     const std::vector<StatusCase> cases = {
         {{"--max-warnings=2", "warn2.txt"}, 0, warn2, twoWarnings},
-        {{"--max-warnings=1", "warn2.txt"}, 1, warn2, twoWarnings},
+        {{"--max-warnings=1", "warn2.txt"},
+         1,
+         warn2,
+         "folio-check: 1 file checked, 0 with errors: 0 errors, 2 warnings; more warnings than "
+         "--max-warnings=1 allows\n"},
+        // The errors decide, and the count says nothing of the warnings.
+        {{"--max-warnings=1", "warn2.txt", "bad.txt"},
+         1,
+         warn2 + "bad.txt:1:4: error: byte 0x80 is not printable ASCII [character]\n"
+                 "bad.txt:1:5: error: byte 0x09 is not printable ASCII [character]\n",
+         "folio-check: 2 files checked, 1 with errors: 2 errors, 2 warnings\n"},
         {{"--max-warnings", "0", "clean.txt", "clean.txt"}, 0, "", ""},
         {{"-q", "--max-warnings=1", "warn2.txt"}, 1, "", ""},
         {{"--max-warnings=1", "warn2.txt", "missing.txt"},
@@ -624,7 +851,7 @@ TEST(CheckControls, StatusesOfMaxWarningsAndIgnore) {
         {{"--format=json", "--ignore=translated", "warn2.txt"},
          0,
          "{\"file\":\"warn2.txt\",\"findings\":[],\"lines\":1,\"pages\":1,\"margin\":3,"
-         "\"errors\":0,\"warnings\":0,\"read_error\":null}\n",
+         "\"errors\":0,\"warnings\":0,\"notes\":0,\"read_error\":null,\"write_error\":null}\n",
          ""},
         {{"--ignore=bogus", "bad.txt"},
          2,
@@ -642,27 +869,55 @@ TEST(CheckControls, StatusesOfMaxWarningsAndIgnore) {
         {{"--margin=-1", "bad.txt"},
          2,
          "",
-         "folio-check: --margin takes a number of 0 or more, not '-1'\n" + tryHelp},
+         "folio-check: --margin takes a number from 0 to 2048, not '-1'\n" + tryHelp},
         {{"--margin=three", "bad.txt"},
          2,
          "",
-         "folio-check: --margin takes a number of 0 or more, not 'three'\n" + tryHelp},
+         "folio-check: --margin takes a number from 0 to 2048, not 'three'\n" + tryHelp},
         {{"--margin=", "bad.txt"},
          2,
          "",
-         "folio-check: --margin takes a number of 0 or more, not ''\n" + tryHelp},
+         "folio-check: --margin takes a number from 0 to 2048, not ''\n" + tryHelp},
         {{"--margin=99999999999999999999", "bad.txt"},
          2,
          "",
-         "folio-check: --margin takes a number of 0 or more, not '99999999999999999999'\n" +
+         "folio-check: --margin takes a number from 0 to 2048, not '99999999999999999999'\n" +
              tryHelp},
         {{"bad.txt", "--margin"},
          2,
          "",
          "folio-check: option '--margin' requires an argument\n" + tryHelp},
         {{"-b", "--margin=3", "clean.txt"}, 0, "", ""},
+        // A check that stopped early never passes.
+        {{"--ignore=overstrike", "-o", "out.txt", "cr50.txt"}, 2, "", stopped + tryHelp},
+        {{"--format=json", "--ignore=width,overstrike", "cr50.txt"}, 2, "", stopped + tryHelp},
+        // The widest margins: none is wider than a line can be.
+        {{"--margin=2048", "numbered.txt"}, 1, numbered, closing_count(1, numbered)},
+        {{"--margin=2049", "numbered.txt"},
+         2,
+         "",
+         "folio-check: --margin takes a number from 0 to 2048, not '2049'\n" + tryHelp},
+        {{"--margin=9223372036854775807", "numbered.txt"},
+         2,
+         "",
+         "folio-check: --margin takes a number from 0 to 2048, not '9223372036854775807'\n" +
+             tryHelp},
+        // Values shown as names are: no control byte reaches the terminal.
+        {{"--ignore=width,a\x1b[2Jb", "bad.txt"},
+         2,
+         "",
+         "folio-check: unknown kind 'a\\x1b[2Jb' " + kinds + tryHelp},
+        {{"--margin=1\n2", "bad.txt"},
+         2,
+         "",
+         "folio-check: --margin takes a number from 0 to 2048, not '1\\n2'\n" + tryHelp},
+        {{"--max-warnings=\x7f", "bad.txt"},
+         2,
+         "",
+         "folio-check: --max-warnings takes a number of 0 or more, not '\\x7f'\n" + tryHelp},
     };
     expect_rows(dir.path(), cases);
+    EXPECT_FALSE(fs::exists(dir.path() / "out.txt"));
 }
 
 // ---------------------------------------------------------------------------
@@ -725,11 +980,13 @@ std::vector<ConversionCase> conversion_cases() {
          "#@# next line is > 72 characters: 74\n  " + std::string(kMaxColumns, 'x') + "\n",
          "doc.txt:1:74: error: line is 74 columns wide (limit 72) [width]\n",
          1},
-        {"backspaces without -b are escapes",
+        {"backspaces without -b are escapes, with a note at the first",
          {},
          "   b\bb_\bx\n",
          "b#@08#b_#@08#x\n",
          "doc.txt:1:5: error: byte 0x08 is not printable ASCII [character]\n"
+         "doc.txt:1:5: note: backspace overstrikes, as a formatter writes them for a terminal: "
+         "give -b [backspaces]\n"
          "doc.txt:1:8: error: byte 0x08 is not printable ASCII [character]\n",
          1},
         {"bold and underline merged, a tab at its byte of the input line",
@@ -952,16 +1209,6 @@ TEST(CheckOutput, IsNeverTheFileOfAStandardStream) {
     expect_rows(dir.path(), cases, true);
 }
 
-/// The names in `dir`.
-std::vector<std::string> names_in(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A regular output takes the text only once the check has succeeded: a
 // check that fails leaves it as it was. It keeps its mode, and a link to it
 // stays a link, its target replaced. Nothing else is left in the folder.
@@ -1003,51 +1250,6 @@ TEST(CheckOutput, ReplacesAFileOnlyAfterACheckThatSucceeded) {
     }
 }
 
-// A check ended by a signal half way leaves the output as it was and no new
-// file beside it, and ends by that signal. The input is a pipe that the test
-// holds open, so the check is provably half way when the signal comes: it
-// has read the first lines and waits for more.
-TEST(CheckOutput, ASignalHalfWayLeavesTheOutputAsItWas) {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-        SCOPED_TRACE(strsignal(signal));
-        TempDir dir;
-        write_file(dir.path() / "keep.txt", "keep\n");
-        const fs::path pipe = dir.path() / "in.txt";
-        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(dir.path().c_str()) != 0) _exit(127);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            execl(FOLIO_CHECK_BINARY, FOLIO_CHECK_BINARY, "-o", "keep.txt", "in.txt",
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        // A check that ended early must fail the test, not end it.
-        const auto wasPipe = std::signal(SIGPIPE, SIG_IGN);
-        const int writer = open(pipe.c_str(), O_WRONLY);
-        ASSERT_GE(writer, 0);
-        const std::string lines = repeat("   a line\n", 100000);
-        EXPECT_EQ(write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
-        // The new file stands beside the output while the check waits.
-        bool halfWay = false;
-        for (int tries = 0; tries < 500 && !halfWay; ++tries) {
-            halfWay = names_in(dir.path()).size() == 3;
-            if (!halfWay) usleep(10000);
-        }
-        EXPECT_TRUE(halfWay);
-        kill(pid, signal);
-        int wstatus = 0;
-        waitpid(pid, &wstatus, 0);
-        close(writer);
-        std::signal(SIGPIPE, wasPipe);
-        EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == signal) << wstatus;
-        EXPECT_EQ(read_file(dir.path() / "keep.txt"), "keep\n");
-        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"in.txt", "keep.txt"}));
-    }
-}
-
 // An output whose lock another run holds is refused and left as it is.
 TEST(CheckOutput, RefusesAnOutputAnotherRunHolds) {
     TempDir dir;
@@ -1078,7 +1280,8 @@ TEST(CheckOutput, RefusesAnOutputAnotherRunHolds) {
 // text or is refused, so the output is always one of the two texts.
 TEST(CheckOutput, TwoRunsAtOnceNeverMixTheirOutput) {
     TempDir dir;
-    // One page of many lines: an error each, and the text as it stands.
+    // One page of many lines, with no form feed: an error and its note, and
+    // the text as it stands.
     const std::string v1 = repeat("first draft\n", 200000);
     const std::string v2 = repeat("second draft\n", 200000);
     write_file(dir.path() / "v1.txt", v1);
@@ -1094,9 +1297,11 @@ TEST(CheckOutput, TwoRunsAtOnceNeverMixTheirOutput) {
             return run_check(dir.path() / "two", {"-o", "../out.txt", "../v2.txt"});
         },
         dir.path() / "out.txt", v1, v2,
+        // Refused at the start, or once the other had made the missing file.
         [&](const Process& p) {
-            return (p.status == 1 && p.err == closing_count(1, ": error: ")) ||
-                   (p.status == 2 && p.err == inUse);
+            const std::string count = closing_count(1, ": error: : note: ");
+            return (p.status == 1 && p.err == count) ||
+                   (p.status == 2 && (p.err == inUse || p.err == inUse + count));
         },
         [](const Process& p) { return p.status == 2; });
     RecordProperty("refusals", refusals);

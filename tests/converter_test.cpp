@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <thread>
 
 #include "convert/margin.h"
@@ -289,6 +290,23 @@ TEST(Findings, UnwatchedNameNoColumnButAnInputByte) {
                   {K::kMargin, 2, 0, 3}, {K::kWidth, 3, 0, 73}, {K::kNoLinefeed, 4, 0, 1}}));
 }
 
+// A caller may give any margin: the widest a line can be and the widest of
+// all find the number of a line that starts a page alike.
+TEST(Findings, TheWidestMarginsFindALineNumber) {
+    for (const int64_t margin : {int64_t{kRawWindow}, INT64_MAX}) {
+        SCOPED_TRACE(margin);
+        ConvertSetup setup;
+        setup.observe = true;
+        setup.margin = margin;
+        const std::vector<Finding> all = convert("\f  12 hello\n", setup).findings;
+        const auto number = std::find_if(all.begin(), all.end(), [](const Finding& f) {
+            return f.kind == FindingKind::kLineNumber;
+        });
+        ASSERT_NE(number, all.end());
+        EXPECT_EQ(number->column, 4);
+    }
+}
+
 TEST(Findings, GiveTheLastPageThatNoBreakCloses) {
     const Conversion r = convert("a\f\n" + repeat("b\n", 70));
     const PageEnd last = last_page(r.state.pages);
@@ -483,8 +501,9 @@ TEST(Converter, ConvertsOnTwoThreadsAtOnce) {
         EXPECT_TRUE(r.output == alone.output);
         EXPECT_EQ(r.state.chars.badCharCount, alone.state.chars.badCharCount);
         // And the form feed that ends the document, a last line without LF.
-        // And the line numbers that the lines starting a page keep.
-        EXPECT_EQ(r.findings.size(), 30u * 60 * 2 + 30 * 2 + 30 + 1 + 29);
+        // And the line numbers that the lines starting a page keep, and the
+        // number of the line that teaches the margin.
+        EXPECT_EQ(r.findings.size(), 30u * 60 * 2 + 30 * 2 + 30 + 1 + 29 + 1);
     }
 }
 

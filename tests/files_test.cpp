@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "files/files.h"
 #include "support.h"
 
 using namespace folio;
@@ -126,6 +127,35 @@ TEST(CallFiles, NeverEmptiesAFileTheCallMustKeep) {
         EXPECT_EQ(p.status, c.status);
         EXPECT_EQ(p.out, c.out);
         EXPECT_EQ(folder_contents(dir.path()), c.after);
+    }
+}
+
+// A later input replaced by rename leaves its old file's identity free, and
+// a new output may get it: the output is then no input of the call. Here
+// the old file stays under the output's name, as if the system had given
+// its identity to the new output; a later name that still leads to it is
+// refused.
+TEST(CallFiles, AnOutputWithTheOldIdentityOfARenamedLaterInputIsNoInput) {
+    for (const bool renamed : {true, false}) {
+        SCOPED_TRACE(renamed ? "b.txt replaced by rename" : "b.txt as it was");
+        TempDir dir;
+        const std::string a = (dir.path() / "a.txt").string();
+        const std::string b = (dir.path() / "b.txt").string();
+        write_file(a, "a\n");
+        write_file(b, "b\n");
+        const char* const names[] = {a.c_str(), b.c_str()};
+        CallFiles call(names, 2);
+        fs::create_hard_link(b, dir.path() / "a-o.txt");
+        if (renamed) {
+            write_file(dir.path() / "new.txt", "new b\n");
+            fs::rename(dir.path() / "new.txt", b);
+        }
+        const CallFiles::Opened run = call.open_run(0, a.c_str(), (dir.path() / "a-o.txt").c_str());
+        EXPECT_EQ(run.failure, renamed ? CallFiles::Failure::kNone : CallFiles::Failure::kOutput);
+        for (const int fd : {run.input, run.output}) {
+            if (fd >= 0) close(fd);
+        }
+        EXPECT_EQ(read_file(b), renamed ? "new b\n" : "b\n");
     }
 }
 

@@ -1,6 +1,7 @@
 #include "support.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -126,6 +127,15 @@ void write_file(const fs::path& file, std::string_view bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::vector<std::pair<std::string, std::string>> folder_contents(const fs::path& dir) {
     std::vector<std::pair<std::string, std::string>> files;
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
@@ -193,6 +203,11 @@ Process run_program(const char* program, const fs::path& dir, const std::vector<
             const rlim_t bytes = static_cast<rlim_t>(setup.addressSpaceKiB) * 1024;
             const struct rlimit limit = {bytes, bytes};
             setrlimit(RLIMIT_AS, &limit);
+        }
+        const uid_t user = static_cast<uid_t>(setup.user);
+        if (setup.user >= 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)) {
+            _exit(126);
         }
         execv(program, argv.data());
         _exit(127);

@@ -72,6 +72,9 @@ class TempDir {
 std::string read_file(const fs::path& file);
 void write_file(const fs::path& file, std::string_view bytes);
 
+/// The names in `dir`, in order.
+std::vector<std::string> names_in(const fs::path& dir);
+
 /// The files of a folder, name to content (sub-folders listed with "/", a
 /// symbolic link under its own name with the content of its target).
 std::vector<std::pair<std::string, std::string>> folder_contents(const fs::path& dir);
@@ -105,6 +108,9 @@ struct RunSetup {
     /// log, and `out` holds both.
     bool merged = false;
     long addressSpaceKiB = 0;  ///< a limit of its address space, or 0 for none
+    /// The user it runs as, with the group of the same number and no other,
+    /// where the tests run as root; -1 for the tests' own.
+    int user = -1;
 };
 
 /// Runs `program` with `args` in folder `dir`.

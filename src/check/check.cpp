@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "check/options.h"
 #include "check/output_file.h"
@@ -42,12 +43,25 @@ void say(const char* name, const char* reason) {
 /// What the checks of one call share.
 struct Call {
     const CheckCommandLine& cl;
-    std::FILE* reportTo;  ///< where the findings go
+    ReportOptions reportOptions;  ///< what each file's report is asked
+    std::FILE* reportTo;          ///< where the findings go
     Printer& printer;
     CallFigures figures;  ///< the closing count's
     bool stdinClosed;     ///< standard input was closed when the program began
     bool stdinRead;       ///< a check has read standard input
+    std::string later;    ///< the messages that wait for the end of the report
 };
+
+/// Says what went wrong with `name`: at once, or where the findings go to
+/// standard error too, once the call's report is whole, so as not to stand
+/// inside it.
+void tell(Call& call, const char* name, const char* reason) {
+    if (call.reportTo != stderr) {
+        say(name, reason);
+        return;
+    }
+    call.later += std::string(kProgram) + ": " + shown_name(name) + ": " + reason + "\n";
+}
 
 /// The name of the output of -o in messages.
 const char* output_label(const char* output) {
@@ -87,31 +101,80 @@ int open_input(const char* arg, bool fromStdin, Call& call, const char*& why) {
     return input;
 }
 
+/// Where the converted text goes: a descriptor whose first failed write is
+/// kept, and every byte after it dropped. A failed write abandons the text,
+/// not the check: the run goes on to the end of the input and tells every
+/// finding.
+class TextSink : public ByteSink {
+  public:
+    explicit TextSink(int fd) : fd_(fd) {}
+    bool write(const unsigned char* bytes, size_t size) override {
+        if (error_ == 0 && !fd_.write(bytes, size)) {
+            error_ = fd_.error();
+        }
+        return true;
+    }
+    /// Why a write failed (an errno value), or 0.
+    int error() const { return error_; }
+
+  private:
+    FdSink fd_;
+    int error_ = 0;
+};
+
 /// Converts the opened input, into `output` unless it is -1, telling
-/// `report` each finding, and says what failed.
-Status convert_opened(Converter& converter, int input, int output, const char* name,
-                      const CheckCommandLine& cl, FileReport& report, CheckedFile& checked) {
+/// `report` each finding, and notes what failed.
+Status convert_opened(Converter& converter, int input, int output, const CheckCommandLine& cl,
+                      FileReport& report, CheckedFile& checked) {
     FdSource source(input);
-    FdSink writer(output);
+    TextSink writer(output);
     DiscardSink discard;
     ConvertOptions options;
     options.notes = output >= 0 && !cl.noMarks;
     options.observer = &report;
     options.margin = cl.margin;
     options.backspaces = cl.backspaces;
+    options.charColumns = report.counts_characters();
     checked.run = converter.convert(
         source, output >= 0 ? static_cast<ByteSink&>(writer) : static_cast<ByteSink&>(discard),
         options);
+    Status status = kClean;
     if (checked.run.error == RunResult::kReadFailed) {
         checked.readError = std::strerror(source.error());
-        say(name, checked.readError);
+        status = kFailed;
+    }
+    if (writer.error() != 0) {
+        checked.writeError = std::strerror(writer.error());
+        status = kFailed;
+    }
+    return status;
+}
+
+/// Puts the text of a check that did not fail in the place of the output,
+/// once every finding of the check is written: a failed read or write, or
+/// findings lost, leave the output as it was. Notes what failed.
+Status put_text_in_place(OutputFile& output, const Call& call, CheckedFile& checked,
+                         Status status) {
+    const bool reported = std::fflush(call.reportTo) == 0 && std::ferror(call.reportTo) == 0;
+    if (status == kFailed || !reported) {
+        output.discard();
         return kFailed;
     }
-    if (checked.run.error == RunResult::kWriteFailed) {
-        say(output_label(cl.output), std::strerror(writer.error()));
+    if (!output.commit(checked.writeError)) {
         return kFailed;
     }
-    return kClean;
+    return status;
+}
+
+/// Says why the file `name` could not be read to its end, and why its text
+/// could not be written.
+void tell_failures(Call& call, const char* name, const CheckedFile& checked) {
+    if (checked.run.error == RunResult::kReadFailed) {
+        tell(call, name, checked.readError);
+    }
+    if (checked.writeError != nullptr) {
+        tell(call, output_label(call.cl.output), checked.writeError);
+    }
 }
 
 /// Checks one input, and writes its converted text if the command line
@@ -119,42 +182,43 @@ Status convert_opened(Converter& converter, int input, int output, const char* n
 Status check_file(Converter& converter, const char* arg, Call& call) {
     const CheckCommandLine& cl = call.cl;
     const bool fromStdin = std::strcmp(arg, "-") == 0;
-    const char* const name = fromStdin ? kStdinName : arg;
+    const char* const stdinName = cl.stdinName != nullptr ? cl.stdinName : kStdinName;
+    const char* const name = fromStdin ? stdinName : arg;
     CheckedFile checked;
-    // Messages about standard input itself name it as the command line does.
+    // Messages about standard input itself name it as the command line does,
+    // or as --stdin-name does.
     const bool stdinGone = fromStdin && (call.stdinClosed || call.stdinRead);
     const int input = open_input(arg, fromStdin, call, checked.readError);
     // A file that is not read still gets its report, with the reason.
     if (input < 0) {
-        say(stdinGone ? "-" : name, checked.readError);
-        FileReport(call.printer, cl.ignored, name).finish(checked);
+        tell(call, stdinGone && cl.stdinName == nullptr ? "-" : name, checked.readError);
+        FileReport(call.printer, call.reportOptions, name).finish(checked);
         return kFailed;
     }
     OutputFile output;
+    checked.output = cl.output;
     const int outputFd =
         cl.output != nullptr ? output.open(cl.output, input, checked.readError) : -1;
     if (cl.output != nullptr && outputFd < 0) {
-        say(cl.output, checked.readError);
-        FileReport(call.printer, cl.ignored, name).finish(checked);
+        tell(call, output.blamed(), checked.readError);
+        FileReport(call.printer, call.reportOptions, name).finish(checked);
         if (!fromStdin) close(input);
         return kFailed;
     }
-    FileReport report(call.printer, cl.ignored, name);
-    Status status = convert_opened(converter, input, outputFd, name, cl, report, checked);
+    FileReport report(call.printer, call.reportOptions, name);
+    Status status = convert_opened(converter, input, outputFd, cl, report, checked);
     if (!fromStdin) close(input);
-    // The text takes the place of the output only after a check that did
-    // not fail; otherwise the output stays as it was.
-    if (status == kFailed) {
-        output.discard();
-    } else if (!output.commit()) {
-        say(cl.output, std::strerror(errno));
-        status = kFailed;
+    report.end_findings(checked.run);
+    if (cl.output != nullptr) {
+        status = put_text_in_place(output, call, checked, status);
     }
+    tell_failures(call, name, checked);
     report.finish(checked);
     ++call.figures.files;
     call.figures.filesWithErrors += report.errors() > 0 ? 1 : 0;
     call.figures.errors += report.errors();
     call.figures.warnings += report.warnings();
+    call.figures.notes += report.notes();
     if (status == kClean && report.errors() > 0) {
         status = kErrors;
     }
@@ -217,17 +281,27 @@ int run(int argc, char** argv, bool stdinClosed) {
     // Without -o nothing is written, so no thread is started to write it.
     Converter converter(cl.output != nullptr ? Converter::kDefaultWriting
                                              : Converter::Writing::kOwnThread);
-    Call call{cl, reportTo, *printer, CallFigures{}, stdinClosed, false};
+    Call call{cl,
+              ReportOptions{cl.ignored, cl.backspaces, cl.charColumns},
+              reportTo,
+              *printer,
+              CallFigures{},
+              stdinClosed,
+              false,
+              std::string()};
     int status = kClean;
     for (const char* file : cl.files) {
         const Status s = check_file(converter, file, call);
         status = s > status ? s : status;
     }
     call.figures.failed = status == kFailed;
-    printer->call_ends(call.figures);
+    // Where the warnings alone fail the call, the closing count says so.
     if (cl.maxWarnings >= 0 && call.figures.warnings > cl.maxWarnings && status == kClean) {
+        call.figures.warningsOverLimit = cl.maxWarnings;
         status = kErrors;
     }
+    printer->call_ends(call.figures);
+    std::fputs(call.later.c_str(), stderr);
     // Findings lost on standard error are lost as on standard output; there
     // is nowhere left to say so.
     if (textToStdout && (std::fflush(stderr) != 0 || std::ferror(stderr))) {

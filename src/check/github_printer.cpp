@@ -46,6 +46,11 @@ void put_escaped(std::FILE* to, std::string_view text, bool property) {
     std::fwrite(text.data() + run, 1, text.size() - run, to);
 }
 
+/// The workflow command of a severity: GitHub names a note a notice.
+const char* command_of(Severity severity) {
+    return severity == Severity::kNote ? "notice" : severity_name(severity);
+}
+
 class GithubPrinter : public Printer {
   public:
     explicit GithubPrinter(const PrinterStreams& streams) : to_(streams.report) {}
@@ -53,7 +58,7 @@ class GithubPrinter : public Printer {
     void file_begins(const char* name) override { name_ = name; }
 
     void finding(const PrintedFinding& f) override {
-        std::fprintf(to_, "::%s file=", severity_name(f.kind->severity));
+        std::fprintf(to_, "::%s file=", command_of(f.kind->severity));
         put_escaped(to_, name_, true);
         std::fprintf(to_, ",line=%lld", whole(f.line()));
         if (f.column() != 0) {

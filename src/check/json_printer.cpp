@@ -1,6 +1,8 @@
 // The JSON report: one object a file, on a line of its own (JSON Lines),
 // each finding written as it comes, the file's figures at its end.
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "check/json.h"
 #include "check/printer.h"
@@ -20,6 +22,9 @@ class JsonPrinter : public Printer {
         json_.string(name);
         json_.key("findings");
         json_.begin_array();
+        // Written at once, so that a report that cannot be written is known
+        // before the text of -o takes the place of its file.
+        write();
     }
 
     void finding(const PrintedFinding& f) override {
@@ -53,17 +58,20 @@ class JsonPrinter : public Printer {
         json_.end_array();
         const std::pair<const char*, int64_t> figures[] = {
             {"lines", file.lines},   {"pages", file.pages},       {"margin", file.margin},
-            {"errors", file.errors}, {"warnings", file.warnings},
+            {"errors", file.errors}, {"warnings", file.warnings}, {"notes", file.notes},
         };
         for (const auto& [name, value] : figures) {
             json_.key(name);
             json_.number(value);
         }
-        json_.key("read_error");
-        if (file.readError != nullptr) {
-            json_.string(file.readError);
-        } else {
-            json_.null();
+        for (const auto& [name, reason] :
+             {std::pair{"read_error", file.readError}, std::pair{"write_error", file.writeError}}) {
+            json_.key(name);
+            if (reason != nullptr) {
+                json_.string(reason);
+            } else {
+                json_.null();
+            }
         }
         json_.end_object();
         text_ += '\n';
@@ -102,6 +110,7 @@ class JsonPrinter : public Printer {
             case CheckKind::kMargin:
             case CheckKind::kMarginDigits:
             case CheckKind::kKeptMargin:
+            case CheckKind::kMarginNumber:
                 field("margin", f.margin);
                 break;
             default:

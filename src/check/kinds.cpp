@@ -11,6 +11,9 @@ namespace {
 
 long long whole(int64_t n) { return static_cast<long long>(n); }
 
+/// The ending of a count of `n` things: "1 column", "2 columns".
+const char* plural(int64_t n) { return n == 1 ? "" : "s"; }
+
 constexpr const char* translation_name(unsigned char to) {
     return to == '\'' ? "an apostrophe" : to == '-' ? "a hyphen" : "another byte";
 }
@@ -27,8 +30,8 @@ void width_message(const CheckFinding& f, char* to, size_t size) {
         at += m > 0 ? static_cast<size_t>(m) : 0;
     }
     if (f.pageBreakColumns > 0 && at < size) {
-        std::snprintf(to + at, size - at, "; %lld of them are %s and the margin it keeps",
-                      whole(f.pageBreakColumns),
+        std::snprintf(to + at, size - at, "; %lld of them %s %s and the margin it keeps",
+                      whole(f.pageBreakColumns), f.pageBreakColumns == 1 ? "is" : "are",
                       f.moved ? "a page break moved here" : "the page break");
     }
 }
@@ -80,12 +83,12 @@ void overstrike_message(const CheckFinding&, char* to, size_t size) {
 void margin_digits_message(const CheckFinding& f, char* to, size_t size) {
     if (f.learnt) {
         std::snprintf(to, size,
-                      "margin of %lld columns, learnt on this line, removes the digit '%c' of the "
-                      "text; if the text starts in column %lld, use --margin=%lld",
-                      whole(f.value), f.to, whole(f.page) + 1, whole(f.page));
+                      "margin of %lld column%s, learnt on this line, removes the digit '%c' of "
+                      "the text; if the text starts in column %lld, use --margin=%lld",
+                      whole(f.value), plural(f.value), f.to, whole(f.page) + 1, whole(f.page));
     } else {
-        std::snprintf(to, size, "margin of %lld columns removes the digit '%c' of the text",
-                      whole(f.value), f.to);
+        std::snprintf(to, size, "margin of %lld column%s removes the digit '%c' of the text",
+                      whole(f.value), plural(f.value), f.to);
     }
 }
 
@@ -97,9 +100,10 @@ void line_number_message(const CheckFinding& f, char* to, size_t size) {
 
 void kept_margin_message(const CheckFinding& f, char* to, size_t size) {
     std::snprintf(to, size,
-                  "line starts a page and keeps its margin of %lld blanks%s; put the form feed on "
-                  "a line of its own",
-                  whole(f.value), f.moved ? " (a form feed of the line before)" : "");
+                  "line starts a page and keeps its margin of %lld blank%s%s; put the form feed "
+                  "on a line of its own",
+                  whole(f.value), plural(f.value),
+                  f.moved ? " (a form feed of the line before)" : "");
 }
 
 void form_feed_message(const CheckFinding& f, char* to, size_t size) {
@@ -113,6 +117,27 @@ void underline_blank_message(const CheckFinding&, char* to, size_t size) {
     std::snprintf(to, size,
                   "underline strikes the blank between two words: \"_\" is written where the text "
                   "has a blank");
+}
+
+void backspaces_message(const CheckFinding&, char* to, size_t size) {
+    std::snprintf(to, size,
+                  "backspace overstrikes, as a formatter writes them for a terminal: give -b");
+}
+
+void escape_sequence_message(const CheckFinding&, char* to, size_t size) {
+    std::snprintf(to, size, "a terminal escape sequence: groff writes none with -P-c");
+}
+
+void no_form_feed_message(const CheckFinding&, char* to, size_t size) {
+    std::snprintf(to, size, "no form feed: the document is one page");
+}
+
+void margin_number_message(const CheckFinding& f, char* to, size_t size) {
+    std::snprintf(to, size,
+                  "a margin of %lld column%s counts '%0*lld' as a line number; if it is text, "
+                  "use --margin=%lld",
+                  whole(f.value), plural(f.value), static_cast<int>(f.digitCount), whole(f.digits),
+                  whole(f.page));
 }
 
 /// A description made at compile time, so that it names the layout's limits
@@ -177,37 +202,88 @@ constexpr Description kOverstrikeText = Description()
                                         << "A line holds a " << kMaxFragments
                                         << "th carriage return; the file is checked no further.";
 
+constexpr Description kPageLengthHelp =
+    Description() << "Put a form feed before the page's line " << kMaxPageLines + 1
+                  << ", or have the formatter make pages of at most " << kMaxPageLines << " lines.";
+constexpr Description kNoLinefeedHelp = Description() << "End every line with a linefeed, within "
+                                                      << kRawWindow << " bytes of its start.";
+constexpr Description kOverstrikeHelp = Description()
+                                        << "Draw the line in fewer passes: at most "
+                                        << kMaxFragments - 1 << " carriage returns a line.";
+constexpr Description kNoFormFeedText =
+    Description() << "A document without a form feed, and so one page, is longer than "
+                  << kMaxPageLines << " lines.";
+constexpr Description kNoFormFeedHelp =
+    Description() << "Put a form feed between pages; groff writes them with -P-f, on pages "
+                  << "of " << kMaxPageLines << " lines with .pl " << kMaxPageLines << "v.";
+
 constexpr Severity kError = Severity::kError;
 constexpr Severity kWarning = Severity::kWarning;
+constexpr Severity kNote = Severity::kNote;
 
 // In the order of CheckKind, a row for each kind.
 constexpr KindInfo kKinds[] = {
-    {CheckKind::kWidth, "width", kError, kWidthText.text, width_message},
+    {CheckKind::kWidth, "width", kError, kWidthText.text,
+     "Shorten the line; columns that escapes or a page break add go with their cause.",
+     width_message},
     {CheckKind::kMargin, "margin", kError,
-     "The removed left margin holds something other than blanks and digits.", margin_message},
+     "The removed left margin holds something other than blanks and digits.",
+     "Move the text out of the margin, or give the margin with --margin=N where the text "
+     "rightly starts in it.",
+     margin_message},
     {CheckKind::kCharacter, "character", kError,
-     "A byte that is not printable ASCII, written as an escape.", character_message},
-    {CheckKind::kTranslated, "translated", kWarning, kTranslatedText.text, translated_message},
-    {CheckKind::kPageLength, "page-length", kError, kPageLengthText.text, page_length_message},
-    {CheckKind::kNoLinefeed, "no-linefeed", kWarning, kNoLinefeedText.text, no_linefeed_message},
-    {CheckKind::kOverstrike, "overstrike", kError, kOverstrikeText.text, overstrike_message},
+     "A byte that is not printable ASCII, written as an escape.",
+     "Write printable ASCII instead: blanks for a tab, words for a character outside ASCII.",
+     character_message},
+    {CheckKind::kTranslated, "translated", kWarning, kTranslatedText.text,
+     "Write the byte it becomes where that is meant, or accept the translation with "
+     "--ignore=translated.",
+     translated_message},
+    {CheckKind::kPageLength, "page-length", kError, kPageLengthText.text, kPageLengthHelp.text,
+     page_length_message},
+    {CheckKind::kNoLinefeed, "no-linefeed", kWarning, kNoLinefeedText.text, kNoLinefeedHelp.text,
+     no_linefeed_message},
+    {CheckKind::kOverstrike, "overstrike", kError, kOverstrikeText.text, kOverstrikeHelp.text,
+     overstrike_message},
     {CheckKind::kMarginDigits, "margin-digits", kError,
      "The removed margin ends in a digit that the text goes on from: the margin took the start "
      "of the text.",
+     "Give the margin with --margin=N, the columns before the text, so that its digits stay "
+     "with it.",
      margin_digits_message},
     {CheckKind::kLineNumber, "line-number", kError,
      "A line written whole, as it starts a page or comes before the margin is learnt, keeps the "
      "digits of its margin.",
+     "Put the form feed on a line of its own, and no line number before the first line with "
+     "text, or give the margin with --margin=N.",
      line_number_message},
     {CheckKind::kKeptMargin, "kept-margin", kWarning,
      "A line that starts a page keeps its margin, since the form feed shares its line.",
-     kept_margin_message},
+     "Put the form feed on a line of its own.", kept_margin_message},
     {CheckKind::kFormFeed, "form-feed", kWarning,
      "A form feed that is not the first byte of its line moves the page break to the next line.",
-     form_feed_message},
+     "Put the form feed on a line of its own.", form_feed_message},
     {CheckKind::kUnderlineBlank, "underline-blank", kWarning,
      "An underline pass strikes a blank between two words, and an underscore is written there.",
-     underline_blank_message},
+     "Underline the words alone, not the blanks between them.", underline_blank_message},
+    {CheckKind::kBackspaces, "backspaces", kNote,
+     "Backspaces without -b: the bold and underline of a formatter's text for a terminal, each "
+     "written as an escape.",
+     "Give -b, which merges the strikes drawn with backspaces as the passes of a line.",
+     backspaces_message},
+    {CheckKind::kEscapeSequence, "escape-sequence", kNote,
+     "An escape byte, which begins a terminal's escape sequence, as groff writes for bold and "
+     "underline without -P-c.",
+     "Format with groff's -P-c, which draws bold and underline with backspaces, and check with "
+     "-b.",
+     escape_sequence_message},
+    {CheckKind::kNoFormFeed, "no-form-feed", kNote, kNoFormFeedText.text, kNoFormFeedHelp.text,
+     no_form_feed_message},
+    {CheckKind::kMarginNumber, "margin-number", kNote,
+     "The line that teaches the margin holds digits and a blank before its text, which the "
+     "margin takes as a line number.",
+     "If the digits are text, give the margin with --margin=N, the columns before the digits.",
+     margin_number_message},
 };
 
 constexpr bool rows_in_order() {
@@ -222,7 +298,15 @@ static_assert(rows_in_order(), "the rows in the order of CheckKind");
 }  // namespace
 
 const char* severity_name(Severity severity) {
-    return severity == Severity::kError ? "error" : "warning";
+    switch (severity) {
+        case Severity::kError:
+            return "error";
+        case Severity::kWarning:
+            return "warning";
+        case Severity::kNote:
+            break;
+    }
+    return "note";
 }
 
 const KindInfo& kind_info(CheckKind kind) { return kKinds[static_cast<size_t>(kind)]; }

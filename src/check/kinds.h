@@ -23,22 +23,32 @@ enum class CheckKind : unsigned char {
     kKeptMargin,
     kFormFeed,
     kUnderlineBlank,
+    // Notes: where the input looks like a formatter's output read the wrong
+    // way, said once a file.
+    kBackspaces,
+    kEscapeSequence,
+    kNoFormFeed,
+    kMarginNumber,
     kCount,  ///< the number of kinds, not a kind
 };
 constexpr size_t kCheckKinds = static_cast<size_t>(CheckKind::kCount);
 
 /// How much a finding of a kind weighs: an error fails the check, a warning
-/// only with --max-warnings.
-enum class Severity : unsigned char { kError, kWarning };
+/// only with --max-warnings, a note never: it is a hint.
+enum class Severity : unsigned char { kError, kWarning, kNote };
 
-/// "error", "warning": the name that every format gives a severity.
+/// "error", "warning", "note": the name that every format gives a severity
+/// (GitHub's commands name a note "notice").
 const char* severity_name(Severity severity);
 
 /// One finding of a file, before it is worded.
 struct CheckFinding {
     CheckKind kind = CheckKind::kWidth;
     int64_t line = 0;
-    int64_t column = 0;         ///< the byte of the input line, from 1; 0 where none applies
+    int64_t column = 0;  ///< the byte of the input line, from 1; 0 where none applies
+    /// The same place counted in characters, a well-formed UTF-8 sequence
+    /// one and every other byte one; 0 where none applies.
+    int64_t charColumn = 0;
     int64_t printedColumn = 0;  ///< the column in the printed line, from 1; 0 where none applies
     /// The width, the byte, the page's lines, the pieces of a line, the
     /// margin, the line a page break moves to, or the annotated column of
@@ -54,6 +64,10 @@ struct CheckFinding {
     int64_t escapeColumns = 0;     ///< width: the columns of escapes
     int64_t pageBreakColumns = 0;  ///< width: the page break's and its kept margin's columns
     int64_t margin = -1;           ///< the margin's findings: the margin learnt
+    /// margin-number: the digits that the margin takes for a line number, and
+    /// how many there are.
+    int64_t digits = 0;
+    int32_t digitCount = 0;
 };
 
 /// A row of the table.
@@ -62,6 +76,7 @@ struct KindInfo {
     const char* name;  ///< as the reports show it
     Severity severity;
     const char* description;  ///< one sentence saying what it finds
+    const char* help;         ///< what to do about it, a sentence or two
     /// Writes the finding's message into `to`.
     void (*message)(const CheckFinding& finding, char* to, size_t size);
 };

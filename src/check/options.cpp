@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+
+#include "check/shown_name.h"
 
 namespace folio {
 
@@ -26,9 +29,12 @@ constexpr int kVersion = 258;
 constexpr int kMaxWarnings = 259;
 constexpr int kIgnore = 260;
 constexpr int kMargin = 261;
+constexpr int kColumnUnit = 262;
+constexpr int kStdinName = 263;
 
 const option kLongOptions[] = {
     {"backspace", no_argument, nullptr, 'b'},
+    {"column-unit", required_argument, nullptr, kColumnUnit},
     {"format", required_argument, nullptr, kFormat},
     {"help", no_argument, nullptr, 'h'},
     {"ignore", required_argument, nullptr, kIgnore},
@@ -37,6 +43,7 @@ const option kLongOptions[] = {
     {"no-marks", no_argument, nullptr, kNoMarks},
     {"output", required_argument, nullptr, 'o'},
     {"quiet", no_argument, nullptr, 'q'},
+    {"stdin-name", required_argument, nullptr, kStdinName},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
@@ -108,7 +115,7 @@ bool parse_format(const char* name, CheckCommandLine& cl, std::string& error) {
             return true;
         }
     }
-    error = std::string("unknown format '") + name + "' (" + format_names() + ")";
+    error = "unknown format '" + shown_name(name) + "' (" + format_names() + ")";
     return false;
 }
 
@@ -121,7 +128,12 @@ bool parse_ignored(const char* list, CheckCommandLine& cl, std::string& error) {
         const std::string_view name = all.substr(start, comma - start);
         CheckKind kind;
         if (!find_kind(name, kind)) {
-            error = "unknown kind '" + std::string(name) + "' (" + kind_names() + ")";
+            error = "unknown kind '" + shown_name(name) + "' (" + kind_names() + ")";
+            return false;
+        }
+        // Ignored, it would make a file whose check stopped half way pass.
+        if (kind == CheckKind::kOverstrike) {
+            error = "overstrike cannot be ignored: the check of a file stops there";
             return false;
         }
         cl.ignored.set(static_cast<size_t>(kind));
@@ -130,18 +142,32 @@ bool parse_ignored(const char* list, CheckCommandLine& cl, std::string& error) {
     }
 }
 
-/// The number of 0 or more that `option` takes, in `n`; false, with the
+/// The number of 0 to `most` that `option` takes, in `n`; false, with the
 /// message, for anything else.
-bool parse_count(const char* option, const char* text, int64_t& n, std::string& error) {
+bool parse_count(const char* option, const char* text, int64_t most, int64_t& n,
+                 std::string& error) {
     char* end = nullptr;
     errno = 0;
     const long long value = std::strtoll(text, &end, 10);
-    if (*text < '0' || *text > '9' || *end != '\0' || errno != 0) {
-        error = std::string(option) + " takes a number of 0 or more, not '" + text + "'";
+    if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || value > most) {
+        const std::string range =
+            most == INT64_MAX ? "of 0 or more" : "from 0 to " + std::to_string(most);
+        error =
+            std::string(option) + " takes a number " + range + ", not '" + shown_name(text) + "'";
         return false;
     }
     n = value;
     return true;
+}
+
+/// --column-unit=byte|char.
+bool parse_column_unit(const char* unit, CheckCommandLine& cl, std::string& error) {
+    if (std::strcmp(unit, "byte") == 0 || std::strcmp(unit, "char") == 0) {
+        cl.charColumns = unit[0] == 'c';
+        return true;
+    }
+    error = std::string("unknown column unit '") + unit + "' (byte or char)";
+    return false;
 }
 
 }  // namespace
@@ -165,6 +191,10 @@ bool parse_check_command_line(int argc, char** argv, CheckCommandLine& cl, std::
                 cl.help = true;
                 break;
             case 'o':
+                if (*optarg == '\0') {
+                    error = "--output takes a file name, not ''";
+                    return false;
+                }
                 cl.output = optarg;
                 break;
             case 'q':
@@ -183,13 +213,25 @@ bool parse_check_command_line(int argc, char** argv, CheckCommandLine& cl, std::
                 if (!parse_ignored(optarg, cl, error)) return false;
                 break;
             case kMaxWarnings:
-                if (!parse_count("--max-warnings", optarg, cl.maxWarnings, error)) return false;
+                if (!parse_count("--max-warnings", optarg, INT64_MAX, cl.maxWarnings, error)) {
+                    return false;
+                }
                 break;
             case kMargin:
-                if (!parse_count("--margin", optarg, cl.margin, error)) return false;
+                if (!parse_count("--margin", optarg, kMaxMargin, cl.margin, error)) return false;
                 break;
             case 'b':
                 cl.backspaces = true;
+                break;
+            case kColumnUnit:
+                if (!parse_column_unit(optarg, cl, error)) return false;
+                break;
+            case kStdinName:
+                if (*optarg == '\0') {
+                    error = "--stdin-name takes a name, not ''";
+                    return false;
+                }
+                cl.stdinName = optarg;
                 break;
             default:  // getopt has said what is wrong
                 return false;
@@ -223,20 +265,29 @@ void print_check_usage(std::FILE* to) {
         "  -o, --output=FILE  also write the converted text to FILE (- for standard\n"
         "                       output, the findings then go to standard error);\n"
         "                       one input only\n"
-        "      --no-marks     leave folio's annotation lines out of that text\n"
-        "      --margin=N     remove N columns from every line instead of learning\n"
-        "                       the margin from the first line with text (0: none);\n"
-        "                       the findings and the text of -o follow\n"
+        "      --no-marks     leave folio's annotation lines out of that text\n",
+        to);
+    std::fputs(usage_lines("      --margin=N     ",
+                           "remove N columns from every line (0 to " + std::to_string(kMaxMargin) +
+                               "; 0: none) instead of learning the margin from the first line "
+                               "with text; the findings and the text of -o follow")
+                   .c_str(),
+               to);
+    std::fputs(
         "  -b, --backspace    also merge strikes drawn with backspaces, as groff\n"
-        "                       -Tascii -P-c writes bold and underline\n",
+        "                       -Tascii -P-c writes bold and underline\n"
+        "      --column-unit=UNIT  count a column in bytes (byte, the default, for\n"
+        "                       vim) or in characters, a UTF-8 sequence one (char,\n"
+        "                       for emacs)\n"
+        "      --stdin-name=NAME  name standard input NAME in the findings\n",
         to);
     // The formats and the kinds as their tables give them.
     std::fputs(usage_lines("      --format=FMT   ", format_usage()).c_str(), to);
-    std::fputs(
-        usage_lines("      --ignore=KIND[,KIND...]  ",
-                    "neither report nor count findings of these kinds (" + kind_names() + ")")
-            .c_str(),
-        to);
+    std::fputs(usage_lines("      --ignore=KIND[,KIND...]  ",
+                           "neither report nor count findings of these kinds (" + kind_names() +
+                               ") but overstrike, whose line ends the check")
+                   .c_str(),
+               to);
     std::fputs(
         "      --max-warnings=N  fail (status 1) on more than N warnings in all\n"
         "  -q, --quiet        print no findings: the exit status only\n"

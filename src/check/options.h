@@ -10,6 +10,7 @@
 
 #include "check/printer.h"
 #include "check/report.h"
+#include "convert/layout_limits.h"
 
 namespace folio {
 
@@ -24,6 +25,10 @@ struct CheckFormat {
 /// The formats of --format, the default first.
 extern const CheckFormat kCheckFormats[];
 extern const size_t kCheckFormatCount;
+
+/// The widest --margin: no line is wider than a piece of the read window, so
+/// a wider margin would remove nothing more.
+constexpr int64_t kMaxMargin = kRawWindow;
 
 /// What the command line asks for.
 struct CheckCommandLine {
@@ -40,7 +45,11 @@ struct CheckCommandLine {
     IgnoredKinds ignored;  ///< --ignore: the kinds neither reported nor counted
     /// --margin: the columns removed from every line; -1 to learn them.
     int64_t margin = -1;
-    bool backspaces = false;  ///< -b: merge the strikes drawn with backspaces
+    bool backspaces = false;   ///< -b: merge the strikes drawn with backspaces
+    bool charColumns = false;  ///< --column-unit=char: columns counted in characters
+    /// --stdin-name: the name of standard input in the findings; null for
+    /// "<stdin>".
+    const char* stdinName = nullptr;
     /// The inputs in their order, "-" being standard input; empty if none
     /// is named.
     std::vector<const char*> files;

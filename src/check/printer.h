@@ -20,9 +20,14 @@ struct FindingMessage {
 struct PrintedFinding {
     const KindInfo* kind;
     const CheckFinding* finding;
+    bool charColumns;  ///< columns are counted in characters (--column-unit=char)
 
     int64_t line() const { return finding->line; }
-    int64_t column() const { return finding->column; }  ///< from 1; 0 where none applies
+    /// From 1, in the unit asked for; 0 where none applies.
+    int64_t column() const { return charColumns ? finding->charColumn : finding->column; }
+    /// From 1, in Unicode code points: a well-formed UTF-8 sequence is one,
+    /// and so is every other byte. 0 where none applies.
+    int64_t codepoint_column() const { return finding->charColumn; }
     FindingMessage message() const {
         FindingMessage m;
         kind->message(*finding, m.text, sizeof m.text);
@@ -37,8 +42,14 @@ struct FileFigures {
     int64_t margin = -1;  ///< the margin learnt, -1 if no line holds text
     int64_t errors = 0;
     int64_t warnings = 0;
+    int64_t notes = 0;
     /// Why the file could not be read to its end, or null.
     const char* readError = nullptr;
+    /// Why its converted text could not be written whole, or null.
+    const char* writeError = nullptr;
+    /// The output of -o that the text went to ("-" for standard output), or
+    /// null.
+    const char* output = nullptr;
 };
 
 /// The figures of a whole call, as its closing count gives them.
@@ -47,7 +58,11 @@ struct CallFigures {
     int64_t filesWithErrors = 0;  ///< those of them with an error
     int64_t errors = 0;
     int64_t warnings = 0;
+    int64_t notes = 0;
     bool failed = false;  ///< a file could not be read, or an output written
+    /// The --max-warnings that the warnings are more than, and so decide
+    /// the status of a call without errors; -1 if they decide nothing.
+    int64_t warningsOverLimit = -1;
 };
 
 /// Receives a call's report, in this order: for each file, its beginning,
@@ -56,6 +71,8 @@ class Printer {
   public:
     virtual ~Printer() = default;
     virtual void file_begins(const char* name) = 0;
+    /// Whether it gives the columns in code points whatever the unit.
+    virtual bool counts_code_points() const { return false; }
     virtual void finding(const PrintedFinding& finding) = 0;
     virtual void file_ends(const FileFigures& figures) = 0;
     virtual void call_ends(const CallFigures& figures) = 0;

@@ -1,6 +1,7 @@
 #include "check/report.h"
 
 #include "convert/layout_limits.h"
+#include "convert/merge.h"
 #include "convert/pages.h"
 
 namespace folio {
@@ -30,6 +31,8 @@ CheckKind check_kind(FindingKind kind) {
             return CheckKind::kFormFeed;
         case FindingKind::kUnderlineBlank:
             return CheckKind::kUnderlineBlank;
+        case FindingKind::kMarginNumber:
+            return CheckKind::kMarginNumber;
         case FindingKind::kNoLinefeed:
             break;
     }
@@ -38,8 +41,10 @@ CheckKind check_kind(FindingKind kind) {
 
 }  // namespace
 
-FileReport::FileReport(Printer& printer, const IgnoredKinds& ignored, const char* name)
-    : printer_(printer), ignored_(ignored) {
+constexpr unsigned char kEscape = 0x1B;
+
+FileReport::FileReport(Printer& printer, const ReportOptions& options, const char* name)
+    : printer_(printer), options_(options) {
     printer_.file_begins(name);
 }
 
@@ -51,6 +56,7 @@ void FileReport::on_finding(const Finding& f) {
         report_cut_line(false);
     }
     if (f.kind == FindingKind::kNoLinefeed) {
+        if (cutPieces_ == 0) cutCharColumn_ = f.charColumn;
         cutLine_ = f.line;
         cutAtEnd_ = f.value != 0;
         cutFormFeedLast_ = f.formFeedLast;
@@ -61,6 +67,7 @@ void FileReport::on_finding(const Finding& f) {
     c.kind = check_kind(f.kind);
     c.line = f.line;
     c.column = f.column;
+    c.charColumn = f.charColumn;
     c.value = f.value;
     c.page = f.page;
     c.to = f.to;
@@ -72,7 +79,30 @@ void FileReport::on_finding(const Finding& f) {
     c.escapeColumns = f.escapeColumns;
     c.pageBreakColumns = f.pageBreakColumns;
     c.margin = f.margin;
+    c.digits = f.digits;
+    c.digitCount = f.digitCount;
     report(c);
+    // A formatter's text for a terminal, read the wrong way, gives a byte
+    // finding wherever it bolds or underlines: one note says why.
+    if (f.kind == FindingKind::kEscapedByte) {
+        if (f.value == kBackspace && !options_.backspacesMerged) {
+            note_once(CheckKind::kBackspaces, c);
+        } else if (f.value == kEscape) {
+            note_once(CheckKind::kEscapeSequence, c);
+        }
+    }
+}
+
+void FileReport::note_once(CheckKind kind, const CheckFinding& f) {
+    if (noted_.test(static_cast<size_t>(kind))) return;
+    noted_.set(static_cast<size_t>(kind));
+    CheckFinding note;
+    note.kind = kind;
+    note.line = f.line;
+    note.column = f.column;
+    note.charColumn = f.charColumn;
+    note.printedColumn = f.printedColumn;
+    report(note);
 }
 
 void FileReport::report_cut_line(bool atEnd) {
@@ -96,22 +126,36 @@ void FileReport::report_cut_line(bool atEnd) {
     // its second piece, the first of its own line in the converted text.
     if (c.value > 1) {
         c.column = kRawWindow + 1;
+        c.charColumn = cutCharColumn_;
         c.printedColumn = 1;
     }
     report(c);
 }
 
 void FileReport::report(const CheckFinding& f) {
-    if (ignored_.test(static_cast<size_t>(f.kind))) {
+    if (options_.ignored.test(static_cast<size_t>(f.kind))) {
         return;
     }
     const KindInfo& kind = kind_info(f.kind);
-    ++(kind.severity == Severity::kError ? errors_ : warnings_);
-    printer_.finding({&kind, &f});
+    switch (kind.severity) {
+        case Severity::kError:
+            ++errors_;
+            break;
+        case Severity::kWarning:
+            ++warnings_;
+            break;
+        case Severity::kNote:
+            ++notes_;
+            break;
+    }
+    printer_.finding({&kind, &f, options_.charColumns});
 }
 
-void FileReport::finish(const CheckedFile& file) {
-    const RunResult& run = file.run;
+void FileReport::end_findings(const RunResult& run) {
+    if (ended_) {
+        return;
+    }
+    ended_ = true;
     if (cutPieces_ > 0) {
         report_cut_line(run.error == RunResult::kNone && cutAtEnd_);
     }
@@ -126,14 +170,30 @@ void FileReport::finish(const CheckedFile& file) {
     const PageEnd last = last_page(run.state.pages);
     if (run.error == RunResult::kNone && last.tooLong) {
         on_finding(page_finding(last));
+        // A document that is one page is often the output of a formatter
+        // that was not asked for form feeds.
+        if (run.state.split.formfeedCount == 0) {
+            CheckFinding at;
+            at.line = last.overflowLine;
+            note_once(CheckKind::kNoFormFeed, at);
+        }
     }
+}
+
+void FileReport::finish(const CheckedFile& file) {
+    const RunResult& run = file.run;
+    end_findings(run);
+    const PageEnd last = last_page(run.state.pages);
     FileFigures figures;
     figures.lines = run.inputLines;
     figures.pages = run.state.pages.closedPages + (last.lines > 0 ? 1 : 0);
     figures.margin = run.state.checks.leftMargin;
     figures.errors = errors_;
     figures.warnings = warnings_;
+    figures.notes = notes_;
     figures.readError = file.readError;
+    figures.writeError = file.writeError;
+    figures.output = file.output;
     printer_.file_ends(figures);
 }
 

@@ -1,6 +1,8 @@
 // The SARIF report: one SARIF 2.1.0 log for the whole call, with a rule for
 // each kind, a result for each finding as it comes, and a notification for
-// each file that could not be read, written with the call's end.
+// each file that could not be read and each text of -o that could not be
+// written, written with the call's end. Its columns are counted in Unicode
+// code points, as the run declares.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -10,9 +12,6 @@
 
 #ifndef FOLIO_VERSION
 #error "FOLIO_VERSION names the version of the build"
-#endif
-#ifndef FOLIO_HOMEPAGE
-#error "FOLIO_HOMEPAGE names the project's home page"
 #endif
 
 namespace folio {
@@ -54,6 +53,8 @@ class SarifPrinter : public Printer {
   public:
     explicit SarifPrinter(const PrinterStreams& streams) : to_(streams.report) { begin_log(); }
 
+    bool counts_code_points() const override { return true; }
+
     void file_begins(const char* name) override {
         uri_ = uri_reference(name);
         fromRoot_ = name[0] == '/';
@@ -78,9 +79,9 @@ class SarifPrinter : public Printer {
         json_.begin_object();
         json_.key("startLine");
         json_.number(f.line());
-        if (f.column() != 0) {
+        if (f.codepoint_column() != 0) {
             json_.key("startColumn");
-            json_.number(f.column());
+            json_.number(f.codepoint_column());
         }
         json_.end_object();
         json_.end_object();
@@ -91,30 +92,28 @@ class SarifPrinter : public Printer {
     }
 
     // The notifications wait for the call's end, where the invocation that
-    // holds them is written.
+    // holds them is written. A text that could not be written is one at the
+    // output's location; standard output has none.
     void file_ends(const FileFigures& file) override {
-        if (file.readError == nullptr) {
+        if (file.readError != nullptr) {
+            notification(file.readError, uri_, fromRoot_);
+        }
+        if (file.writeError == nullptr) {
             return;
         }
-        notes_.begin_object();
-        notes_.key("level");
-        notes_.string("error");
-        notes_.key("message");
-        text_object(notes_, file.readError);
-        notes_.key("locations");
-        notes_.begin_array();
-        notes_.begin_object();
-        notes_.key("physicalLocation");
-        notes_.begin_object();
-        artifact_location(notes_);
-        notes_.end_object();
-        notes_.end_object();
-        notes_.end_array();
-        notes_.end_object();
+        if (std::string_view(file.output) == "-") {
+            notification(("standard output: " + std::string(file.writeError)).c_str(), "", false);
+            return;
+        }
+        const bool fromRoot = file.output[0] == '/';
+        anyFromRoot_ = anyFromRoot_ || fromRoot;
+        notification(file.writeError, uri_reference(file.output), fromRoot);
     }
 
     void call_ends(const CallFigures& call) override {
         json_.end_array();  // the results
+        json_.key("columnKind");
+        json_.string("unicodeCodePoints");
         if (anyFromRoot_) {
             json_.key("originalUriBaseIds");
             json_.begin_object();
@@ -149,16 +148,40 @@ class SarifPrinter : public Printer {
         json.end_object();
     }
 
-    void artifact_location(JsonWriter& json) const {
+    void artifact_location(JsonWriter& json) const { artifact_location(json, uri_, fromRoot_); }
+
+    static void artifact_location(JsonWriter& json, const std::string& uri, bool fromRoot) {
         json.key("artifactLocation");
         json.begin_object();
         json.key("uri");
-        json.string(uri_);
-        if (fromRoot_) {
+        json.string(uri);
+        if (fromRoot) {
             json.key("uriBaseId");
             json.string(kRootBase);
         }
         json.end_object();
+    }
+
+    /// A notification of level error with `text`, at the artifact `uri`
+    /// unless it is empty.
+    void notification(const char* text, const std::string& uri, bool fromRoot) {
+        notes_.begin_object();
+        notes_.key("level");
+        notes_.string("error");
+        notes_.key("message");
+        text_object(notes_, text);
+        if (!uri.empty()) {
+            notes_.key("locations");
+            notes_.begin_array();
+            notes_.begin_object();
+            notes_.key("physicalLocation");
+            notes_.begin_object();
+            artifact_location(notes_, uri, fromRoot);
+            notes_.end_object();
+            notes_.end_object();
+            notes_.end_array();
+        }
+        notes_.end_object();
     }
 
     void begin_log();
@@ -200,8 +223,6 @@ void SarifPrinter::begin_log() {
     json_.string(FOLIO_VERSION);
     json_.key("semanticVersion");
     json_.string(FOLIO_VERSION);
-    json_.key("informationUri");
-    json_.string(FOLIO_HOMEPAGE);
     rules();
     json_.end_object();
     json_.end_object();
@@ -220,6 +241,10 @@ void SarifPrinter::rules() {
         json_.string(kind.name);
         json_.key("shortDescription");
         text_object(json_, kind.description);
+        json_.key("fullDescription");
+        text_object(json_, kind.description);
+        json_.key("help");
+        text_object(json_, kind.help);
         json_.key("defaultConfiguration");
         json_.begin_object();
         json_.key("level");

@@ -30,18 +30,27 @@ char escape_letter(unsigned char c) {
     }
 }
 
+/// Whether the colon at `at` of `name` could make the line it stands in read
+/// as another finding: one that starts the line (a workflow command begins
+/// with "::") or one that a line number follows.
+bool forging_colon(std::string_view name, size_t at) {
+    return name[at] == ':' &&
+           (at == 0 || (at + 1 < name.size() && name[at + 1] >= '0' && name[at + 1] <= '9'));
+}
+
 }  // namespace
 
 std::string shown_name(std::string_view name) {
     std::string shown;
     shown.reserve(name.size());
-    for (const char byte : name) {
+    for (size_t at = 0; at < name.size(); ++at) {
+        const char byte = name[at];
         const unsigned char c = static_cast<unsigned char>(byte);
         const char letter = escape_letter(c);
         if (letter != 0) {
             shown += '\\';
             shown += letter;
-        } else if (c < 0x20 || c == 0x7F) {
+        } else if (c < 0x20 || c == 0x7F || forging_colon(name, at)) {
             shown += "\\x";
             shown += kHexDigits[c >> 4];
             shown += kHexDigits[c & 0x0F];

@@ -36,15 +36,23 @@ class TextPrinter : public Printer {
 
     void file_ends(const FileFigures&) override {}
 
-    // A clean call stays silent, as a clean file does.
+    // A clean call stays silent, as a clean file does. Notes are counted
+    // where there are any, and the --max-warnings that the warnings pass
+    // where it fails the call.
     void call_ends(const CallFigures& c) override {
-        if (c.errors == 0 && c.warnings == 0) {
+        if (c.errors == 0 && c.warnings == 0 && c.notes == 0) {
             return;
         }
-        const std::string count = "folio-check: " + count_of(c.files, "file") + " checked, " +
-                                  std::to_string(c.filesWithErrors) +
-                                  " with errors: " + count_of(c.errors, "error") + ", " +
-                                  count_of(c.warnings, "warning") + "\n";
+        std::string count = "folio-check: " + count_of(c.files, "file") + " checked, " +
+                            std::to_string(c.filesWithErrors) +
+                            " with errors: " + count_of(c.errors, "error") + ", " +
+                            count_of(c.warnings, "warning");
+        if (c.notes > 0) count += ", " + count_of(c.notes, "note");
+        if (c.warningsOverLimit >= 0) {
+            count += "; more warnings than --max-warnings=" + std::to_string(c.warningsOverLimit) +
+                     " allows";
+        }
+        count += "\n";
         // After the last finding, even where the report is standard output.
         std::fflush(streams_.report);
         std::fputs(count.c_str(), streams_.messages);

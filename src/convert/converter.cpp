@@ -1,5 +1,6 @@
 #include "convert/converter.h"
 
+#include "convert/char_columns.h"
 #include "convert/chars.h"
 #include "convert/compiler.h"
 #include "convert/line_findings.h"
@@ -42,7 +43,8 @@ class Run {
           options_(options),
           splitter_(buffers.input, buffers.fragments, input),
           output_(buffers.output, output, options.notes, writer),
-          notes_(output_, options.pageLengths, options.observer, options.lineFindings),
+          notes_(output_, options.pageLengths, options.observer, options.lineFindings,
+                 options.charColumns),
           route_{buffers.fragments, buffers.image, notes_,         output_,
                  state_.pages,      state_.checks, cpu_has_avx2(), notes_.watches_lines()} {
         // A margin the caller gives is taken as if the first line with text
@@ -65,6 +67,8 @@ class Run {
     }
 
     bool plain_lines();
+    /// An earlier piece of the input line to come has handed on its characters.
+    bool carries_chars() const { return carry_.chars != 0 || carry_.tailLen != 0; }
     FOLIO_NOINLINE bool line(const RawLine& raw);
     LineImage merge_image(const RawLine& raw);
     FOLIO_NOINLINE LineImage merge_struck(const RawLine& raw);
@@ -90,11 +94,32 @@ class Run {
     /// The finding of that form feed, told once a line takes the page break:
     /// none does where the input ends.
     Finding movedFormFeed_;
+    /// What the earlier pieces of the input line hand on to the character
+    /// columns of the next, where the lines are watched.
+    CharCarry carry_;
 };
+
+/// The bytes of the piece of input line that `raw` is: the whole window where
+/// the window cuts the line (a carriage return that ends it included), else
+/// from its first pass to the end of its last.
+int piece_length(const RawLine& raw) {
+    if (!raw.endedByLF && !raw.endsInput) return kRawWindow;
+    const unsigned char* const first = raw.fragments[0].start;
+    int len = 0;
+    for (int n = 0; n < raw.fragmentCount; ++n) {
+        const Fragment& p = raw.fragments[n];
+        if (p.start != nullptr && p.start + p.len - first > len) {
+            len = static_cast<int>(p.start + p.len - first);
+        }
+    }
+    return len;
+}
 
 RunResult Run::convert() {
     for (;;) {
-        if (kPlainRoute && !splitter_.page_break_pending() && !plain_lines()) {
+        // The last piece of a cut line goes the general way when the lines
+        // are watched: only it carries the characters of the earlier pieces.
+        if (kPlainRoute && !splitter_.page_break_pending() && !carries_chars() && !plain_lines()) {
             return write_failed(state_.split.lineCount + 1, splitter_.input_line());
         }
         const RawLine raw = splitter_.next(state_.split);
@@ -143,6 +168,11 @@ bool Run::line(const RawLine& raw) {
         f.runLine = raw.lineNumber;
         f.value = raw.endsInput ? 1 : 0;
         f.formFeedLast = raw.formFeedLast;
+        // The next piece begins in the character after this one's last.
+        if (notes_.counts_characters()) {
+            f.charColumn =
+                CharColumns(raw.fragments[0].start, piece_length(raw), carry_).carry_on().chars + 1;
+        }
         notes_.tell(f, out_);
     }
     const LineImage image = merge_image(raw);
@@ -192,6 +222,8 @@ void Run::watch_line(const RawLine& raw, const LineImage& image, const Converted
     w.pageBreakMoved = image.pageBreak && breakAsked_;
     w.plain = image.plain;
     w.backspaced = image.backspaced;
+    CharColumns chars(raw.fragments[0].start, piece_length(raw), carry_);
+    w.chars = notes_.counts_characters() ? &chars : nullptr;
     if (w.pageBreakMoved) {
         movedFormFeed_.value = raw.inputLine;
         notes_.tell(movedFormFeed_, out_);
@@ -204,6 +236,8 @@ void Run::watch_line(const RawLine& raw, const LineImage& image, const Converted
         movedFormFeed_.kind = FindingKind::kFormFeed;
         movedFormFeed_.line = raw.inputLine;
         movedFormFeed_.column = raw.pieceColumn + raw.lateFormFeed + 1;
+        movedFormFeed_.charColumn =
+            w.chars != nullptr ? chars.column_at(raw.lateFormFeed) : movedFormFeed_.column;
     }
     w.check = check;
     w.marginBefore = marginBefore;
@@ -213,6 +247,10 @@ void Run::watch_line(const RawLine& raw, const LineImage& image, const Converted
     w.pieceColumn = raw.pieceColumn;
     w.at = out_;
     tell_line_findings(w, notes_, options_.byteFindings);
+    // A piece that the window cut hands its characters on to the next.
+    if (w.chars != nullptr) {
+        carry_ = raw.endedByLF || raw.endsInput ? CharCarry{} : chars.carry_on();
+    }
 }
 
 RunResult Run::ended(RunResult::Error error, int64_t line, int64_t inputLine) {

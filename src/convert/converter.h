@@ -32,6 +32,10 @@ struct ConvertOptions {
     /// an underline over a blank). A caller that needs none of them spares
     /// every line the look.
     bool lineFindings = true;
+    /// The findings of each line are told with their columns in characters
+    /// too (`Finding::charColumn`); a caller that needs none spares every
+    /// finding the count.
+    bool charColumns = false;
 };
 
 /// How a run ended, and what it counted up to there.

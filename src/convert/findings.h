@@ -28,6 +28,9 @@ enum class FindingKind : unsigned char {
     kFormFeed,        ///< a form feed after the first byte of its line; value: the input
                       ///< line that the page break moves to
     kUnderlineBlank,  ///< an underline pass writes "_" over a blank between two words
+    kMarginNumber,    ///< the line that teaches the margin has digits in it, followed by a
+                      ///< blank: value: the margin, page: the column the digits begin in,
+                      ///< from 0, digits and digitCount: the digits
 };
 
 /// One finding. Lines are the input's, counted by LF from 1, so the pieces of
@@ -38,6 +41,11 @@ struct Finding {
     /// The byte of the input line that the finding is about, from 1, the
     /// bytes of earlier pieces counted; 0 where none applies.
     int64_t column = 0;
+    /// The same byte's column in characters, a well-formed UTF-8 sequence
+    /// one and every other byte one, where the run counts them (an observer
+    /// that watches the lines asks for them), else the byte's; 0 where no
+    /// column applies. kNoLinefeed: that of the byte after the piece.
+    int64_t charColumn = 0;
     int64_t value = 0;
     int64_t page = 0;
     int64_t runLine = 0;  ///< the line as the run counts lines, each piece one (kNoLinefeed)
@@ -56,6 +64,8 @@ struct Finding {
     /// kWidth, kKeptMargin: a form feed of the line before put the page break here
     bool pageBreakMoved = false;
     int64_t margin = -1;  ///< the margin learnt, for the margin's findings
+    int64_t digits = 0;   ///< kMarginNumber: the digits, as a number
+    int32_t digitCount = 0;
 };
 
 /// Receives every finding of a run, in the order of the output.

@@ -13,12 +13,19 @@ bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 /// in front is not.
 int first_column(const WatchedLine& line) { return line.pageBreak ? 1 : 0; }
 
+/// The character column of the byte of the input line in `column`, from 1.
+int64_t char_column(const WatchedLine& line, int64_t column) {
+    if (column == 0 || line.chars == nullptr) return column;
+    return line.chars->column_at(static_cast<int>(column - 1 - line.pieceColumn));
+}
+
 /// A finding of `kind` at column `index` of the merged line.
 Finding at_column(const WatchedLine& line, FindingKind kind, int index) {
     Finding f;
     f.kind = kind;
     f.line = line.inputLine;
     f.column = input_column(line, index);
+    f.charColumn = char_column(line, f.column);
     f.printedColumn = index + 1 - first_column(line);
     f.margin = line.marginAfter;
     return f;
@@ -27,7 +34,7 @@ Finding at_column(const WatchedLine& line, FindingKind kind, int index) {
 /// The margin that a line starting a page keeps, counted in columns of its
 /// own: the learnt margin if those columns hold only blanks and digits, else 0.
 int64_t kept_margin(const WatchedLine& line) {
-    if (!line.pageBreak || line.marginAfter <= 0 || 1 + line.marginAfter > line.imageLen) {
+    if (!line.pageBreak || line.marginAfter <= 0 || line.marginAfter >= line.imageLen) {
         return 0;
     }
     for (int i = 1; i < 1 + line.marginAfter; ++i) {
@@ -85,6 +92,30 @@ void tell_margin_digits(const WatchedLine& line, const Notes& notes) {
     notes.tell(f, line.at);
 }
 
+/// The line that teaches the margin holds a number and blanks before its
+/// text: the margin takes the number for a line number, which it may not be
+/// (a date, a heading's number set apart). Digits that touch the text are
+/// the margin's digits, not a line number.
+void tell_margin_number(const WatchedLine& line, const Notes& notes) {
+    if (line.marginBefore != -1 || line.marginAfter <= 0 || line.pageBreak) return;
+    const int margin = static_cast<int>(line.marginAfter);
+    int from = 0;
+    while (from < margin && line.image[from] == ' ') ++from;
+    int to = from;
+    while (to < margin && is_digit(line.image[to])) ++to;
+    constexpr int kMostDigits = 18;  // what an int64_t holds
+    if (to == from || to == margin || to - from > kMostDigits) return;
+    for (int i = to; i < margin; ++i) {
+        if (line.image[i] != ' ') return;
+    }
+    Finding f = at_column(line, FindingKind::kMarginNumber, from);
+    f.value = margin;
+    f.page = from;
+    f.digitCount = to - from;
+    for (int i = from; i < to; ++i) f.digits = f.digits * 10 + (line.image[i] - '0');
+    notes.tell(f, line.at);
+}
+
 /// A line written whole, margin and all, whose margin holds a digit.
 void tell_line_number(const WatchedLine& line, const Notes& notes) {
     int from = 0;
@@ -93,8 +124,8 @@ void tell_line_number(const WatchedLine& line, const Notes& notes) {
         to = line.imageLen;  // nothing but margin bytes, before any text
     } else if (line.pageBreak) {
         from = 1;
-        const int64_t end = 1 + line.marginAfter;
-        to = end < line.imageLen ? static_cast<int>(end) : line.imageLen;
+        to = line.marginAfter < line.imageLen ? static_cast<int>(1 + line.marginAfter)
+                                              : line.imageLen;
     }
     for (int i = from; i < to; ++i) {
         if (is_digit(line.image[i])) {
@@ -266,6 +297,7 @@ void tell_line_findings(const WatchedLine& line, const Notes& notes, bool byteFi
     if (line.check.marginColumn != 0) tell_margin(line, notes);
     if (line.check.tooWide) tell_width(line, notes);
     tell_margin_digits(line, notes);
+    tell_margin_number(line, notes);
     tell_line_number(line, notes);
     tell_kept_margin(line, notes);
     if (byteFindings && !line.plain) tell_bytes(line, notes);

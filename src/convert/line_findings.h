@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "convert/char_columns.h"
 #include "convert/compiler.h"
 #include "convert/margin.h"
 #include "convert/notes.h"
@@ -49,6 +50,9 @@ struct WatchedLine {
     int64_t escapes = 0;  ///< bytes written as escapes
     int64_t inputLine = 0;
     int64_t pieceColumn = 0;  ///< bytes of the input line in earlier pieces
+    /// The character columns of the line's bytes, counted as findings ask;
+    /// if null, the byte columns stand for them.
+    CharColumns* chars = nullptr;
     /// Where the output stands when the line is told: a finding past a line
     /// that failed to be written is not told.
     Output::Cursor at{};

@@ -19,15 +19,19 @@ class Notes {
     /// `observer`, if not null, is told of every finding. With
     /// `watchLines` the routes tell the findings of each line themselves,
     /// the margin's and the width's with their figures, so the annotations
-    /// here tell none.
-    Notes(Output& output, bool pageLengths, FindingObserver* observer, bool watchLines = false)
+    /// here tell none; with `charColumns` too, their columns in characters.
+    Notes(Output& output, bool pageLengths, FindingObserver* observer, bool watchLines = false,
+          bool charColumns = false)
         : output_(output),
           pageLengths_(pageLengths),
           observer_(observer),
-          watchLines_(watchLines && observer != nullptr) {}
+          watchLines_(watchLines && observer != nullptr),
+          charColumns_(watchLines_ && charColumns) {}
 
     /// An observer is told of the findings of each line.
     bool watches_lines() const { return watchLines_; }
+    /// And of their columns in characters.
+    bool counts_characters() const { return charColumns_; }
 
     /// Closes the page of `pages` that a page break ends, and writes its
     /// annotation at `out`: it stands after the page it describes. Most
@@ -60,6 +64,7 @@ class Notes {
     bool pageLengths_;
     FindingObserver* observer_;
     bool watchLines_;
+    bool charColumns_;
 };
 
 }  // namespace folio

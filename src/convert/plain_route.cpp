@@ -325,6 +325,11 @@ FOLIO_NOINLINE void watch_plain_line(const PlainRoute& route, const unsigned cha
     w.marginAfter = marginAfter;
     w.inputLine = inputLine;
     w.pieceColumn = pieceColumn;
+    // A line of the route is a whole input line: the last piece of a cut
+    // one, which carries the characters of the earlier ones, goes the
+    // general way when the lines are watched.
+    CharColumns chars(data, raw, CharCarry{});
+    w.chars = route.notes.counts_characters() ? &chars : nullptr;
     w.at = at;
     tell_line_findings(w, route.notes, true);
 }

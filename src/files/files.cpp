@@ -68,7 +68,8 @@ void CallFiles::note_standard_streams() {
     }
 }
 
-CallFiles::CallFiles(const char* const* names, int count) : count_(count > 0 ? count : 0) {
+CallFiles::CallFiles(const char* const* names, int count)
+    : names_(names), count_(count > 0 ? count : 0) {
     note_standard_streams();
     if (count_ == 0) {
         return;
@@ -104,6 +105,16 @@ Slot& CallFiles::slot_of(std::vector<Slot>& table, const Identity& file) {
     return table[at];
 }
 
+bool CallFiles::named_later_now(int index, const Identity& file) const {
+    for (int i = index + 1; i < count_; ++i) {
+        struct stat st;
+        if (stat(names_[i], &st) == 0 && Identity{st.st_dev, st.st_ino} == file) {
+            return true;
+        }
+    }
+    return false;
+}
+
 namespace {
 
 /// Closes what a run opened and says what failed.
@@ -136,7 +147,9 @@ CallFiles::Opened CallFiles::open_run(int index, const char* inputName, const ch
     const bool inCall = index >= 0 && index < count_;
     const Input* named = inCall ? &slot_of(inputs_, output) : nullptr;
     Output* written = inCall ? &slot_of(outputs_, output) : nullptr;
-    const bool keep = output == input || (named != nullptr && named->used && named->last > index) ||
+    const bool keep = output == input ||
+                      (named != nullptr && named->used && named->last > index &&
+                       named_later_now(index, output)) ||
                       (written != nullptr && written->used && !(written->from == input)) ||
                       (S_ISREG(out.st_mode) && is_standard_stream(output));
     if (keep || !lock_opened(run.output, out) || !empty_opened(run.output, out)) {

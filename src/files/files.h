@@ -65,7 +65,8 @@ class CallFiles {
     /// Opens the input of run `index` (the call's name at `index`) and its
     /// output, and empties the output, unless it is the input itself, the
     /// file of standard output or standard error, a file named as an input
-    /// later in the call, or a file the call has written from another input.
+    /// later in the call (at the start and still when the output is
+    /// opened), or a file the call has written from another input.
     /// A folder is not an input. The output is locked before it is emptied,
     /// and refused if another run holds its lock. On failure nothing is
     /// left open and the output is unchanged. Allocates nothing.
@@ -93,6 +94,11 @@ class CallFiles {
         bool used = false;
     };
 
+    /// Whether a name of the call after `index` leads to `file` now. An
+    /// output that has the identity a later input had at the start may be a
+    /// new file that took it over: that input replaced by rename, its old
+    /// file gone.
+    bool named_later_now(int index, const Identity& file) const;
     /// Takes the files of standard output and standard error, once for the
     /// call: the file a descriptor is open on does not change, and a call of
     /// many small files would pay two more system calls for each.
@@ -114,6 +120,7 @@ class CallFiles {
         bool regular = false;
     };
     Stream standard_[2];
+    const char* const* names_ = nullptr;  ///< the call's names, which outlive it
     int count_ = 0;
     std::vector<Input> inputs_;
     std::vector<Output> outputs_;
