@@ -50,9 +50,11 @@ class Notes {
                                                            int64_t inputLine) const;
 
     /// Tells the observer of a finding that has no annotation, made where
-    /// the output is at `at`.
+    /// the output is at `at`, if it takes such findings.
     void tell(const Finding& finding, Output::Cursor at) const {
-        if (observer_ != nullptr && output_.tells_at(at)) observer_->on_finding(finding);
+        if (observer_ != nullptr && observer_->takes(finding.kind) && output_.tells_at(at)) {
+            observer_->on_finding(finding);
+        }
     }
 
   private:
