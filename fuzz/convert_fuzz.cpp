@@ -151,10 +151,24 @@ class ColumnCheck : public FindingObserver {
     }
     FOLIO_NOT_TRACED void on_finding(const Finding& f) override {
         if (f.column != 0) check(f);
+        if (f.printedColumn != 0) check_order(f);
         next_.on_finding(f);
     }
+    FOLIO_NOT_TRACED void on_page_start(bool holdsText) override { next_.on_page_start(holdsText); }
 
   private:
+    /// The findings of a line's piece come in the order of their columns in
+    /// the printed line.
+    FOLIO_NOT_TRACED void check_order(const Finding& f) {
+        const int64_t piece = (f.column - 1) / kRawWindow;
+        if (f.line == lastLine_ && piece == lastPiece_ && f.printedColumn < lastPrinted_) {
+            fail("a finding of a line before one of an earlier column");
+        }
+        lastLine_ = f.line;
+        lastPiece_ = piece;
+        lastPrinted_ = f.printedColumn;
+    }
+
     FOLIO_NOT_TRACED void check(const Finding& f) const {
         if (f.line < 1 || static_cast<size_t>(f.line) > lineStarts_.size()) {
             fail("a finding on a line the input does not have");
@@ -166,6 +180,7 @@ class ColumnCheck : public FindingObserver {
         switch (f.kind) {
             case FindingKind::kEscapedByte:
             case FindingKind::kTranslatedByte:
+            case FindingKind::kNonAscii:
                 right = c == f.value;
                 break;
             case FindingKind::kMargin:
@@ -213,6 +228,9 @@ class ColumnCheck : public FindingObserver {
     const uint8_t* data_;
     size_t size_;
     FindingObserver& next_;
+    int64_t lastLine_ = 0;  ///< the line, piece and printed column of the finding before
+    int64_t lastPiece_ = 0;
+    int64_t lastPrinted_ = 0;
     std::vector<size_t> lineStarts_;
 };
 

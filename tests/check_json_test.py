@@ -34,9 +34,9 @@ changed_text = (b"   Intro\n  13.1.  Requests\n   MUST NOT\r   ________\n   caf\
 
 # The figures of each kind, beside the members that every finding has.
 figures = {"width": {"width", "limit"}, "page-length": {"page", "lines", "limit"},
-           "character": {"byte", "codepoint"}, "translated": {"byte", "to"},
-           "margin": {"margin"}, "margin-digits": {"margin"}, "kept-margin": {"margin"},
-           "margin-number": {"margin"}}
+           "character": {"byte"}, "non-ascii": {"byte", "codepoint"},
+           "translated": {"byte", "to"}, "margin": {"margin", "byte"},
+           "margin-digits": {"margin"}, "kept-margin": {"margin"}, "margin-number": {"margin"}}
 
 
 def reject(constant):
@@ -155,12 +155,24 @@ with tempfile.TemporaryDirectory() as tmp:
                                      stdout=subprocess.PIPE).stdout)[0]
     assert [(f["kind"], f["line"], f["column"], f["printed_column"])
             for f in changed["findings"]] == [
-        ("margin-digits", 2, 3, 3), ("underline-blank", 3, 20, 8), ("character", 4, 7, 7),
-        ("form-feed", 5, 8, None), ("kept-margin", 6, None, None)], changed["findings"]
+        ("margin-digits", 2, 3, 3), ("underline-blank", 3, 20, 8), ("non-ascii", 4, 7, 7),
+        ("form-feed", 5, 8, 8), ("kept-margin", 6, None, None)], changed["findings"]
     digits, _, utf8, _, kept = changed["findings"]
     assert digits["margin"] == 3 and kept["margin"] == 3, (digits, kept)
     assert (utf8["byte"], utf8["codepoint"]) == (0xC3, 0xE9), utf8
     assert utf8["message"] == "character U+00E9 is not ASCII; its 2 bytes are written as escapes"
+
+    # The pages: those that a page break closes, and the last one, unless it
+    # is only the blank line that a closing form feed leaves, as folio's summary
+    # counts them for a document that ends in one.
+    for document, pages in [(b"", 0), (b"a\n", 1), (b"a\n\f\nb\n", 2), (b"a\n\f\nb\n\f\n", 2),
+                            (b"a\n\f\nb\n\f   \n", 2), (b"a\n\f\nb\n\fEnd\n", 3),
+                            (b"a\n\f\nb\f\nEnd\n", 3), (b"a\f\nb\f\nc\f\nd\n", 3)]:
+        with open(os.path.join(tmp, b"pages.txt"), "wb") as out:
+            out.write(document)
+        [report] = objects(subprocess.run([binary, "--format=json", b"pages.txt"], cwd=tmp,
+                                          stdout=subprocess.PIPE).stdout)
+        assert report["pages"] == pages, (document, report)
 
     # Columns in characters: a UTF-8 sequence counts one, any other byte one.
     with open(os.path.join(tmp, b"chars.txt"), "wb") as out:

@@ -170,8 +170,10 @@ std::vector<FindingCase> finding_cases() {
 // in its message, and documents that come close but have none.
 std::vector<FindingCase> changed_text_cases() {
     const std::string underline =
-        "underline strikes the blank between two words: \"_\" is "
-        "written where the text has a blank [underline-blank]\n";
+        ": warning: underline writes \"_\" where the text has no character; underline only the "
+        "words [underline-blank]\n";
+    const std::string digit = ": error: margin of 3 columns removes the digit ";
+    const std::string feed = ": warning: form feed after the start of the line ";
     const std::string kept = ": warning: line starts a page and keeps its margin of 3 blanks";
     const std::string ownLine = "; put the form feed on a line of its own [kept-margin]\n";
     return {
@@ -182,9 +184,13 @@ std::vector<FindingCase> changed_text_cases() {
          "doc.txt:3:4: error: margin of 4 columns removes the digit '3' of the text "
          "[margin-digits]\n",
          1},
-        {"a number that touches the text", "   Title\n  12text\n",
-         "doc.txt:2:3: error: margin of 3 columns removes the digit '1' of the text "
-         "[margin-digits]\n",
+        {"a number that the text goes on from, not a line number glued to the text",
+         "   Title\n  12text\n  1Network Working Group\n  2.  Intro\n  7/1/2026\n  1, 2 and 3\n"
+         "  5Bold\r  5Bold\n",
+         "doc.txt:2:3" + digit + "'1' of the text [margin-digits]\n" + "doc.txt:4:3" + digit +
+             "'2' of the text [margin-digits]\n" + "doc.txt:5:3" + digit +
+             "'7' of the text [margin-digits]\n" + "doc.txt:6:3" + digit +
+             "'1' of the text [margin-digits]\n",
          1},
         {"line numbers of lines written whole", "  1\n   Title\n\f 12 text\n",
          "doc.txt:1:3: error: line number stays in the text: a line before the margin is learnt "
@@ -201,38 +207,127 @@ std::vector<FindingCase> changed_text_cases() {
          "doc.txt:3" +
              kept + " (a form feed of the line before)" + ownLine,
          0},
-        {"underlines over blanks between words, and those that strike none",
-         "   MUST NOT\r   ________\n   word\r   ____\n   MUST NOT\r   MUST NOT\n"
-         "   MUST\r   _______\n   A B\r   ___\r   A B\n",
-         "doc.txt:1:20: warning: " + underline + "doc.txt:5:12: warning: " + underline, 0},
+        // Between words, past the last word, over indentation, in a pass that
+        // holds text, among three passes, around a lone underscore of the text.
+        {"underlines where the text has no character",
+         "   MUST NOT\r   ________\n   MUST\r   _______\n      text\r   _______\n"
+         "   A sender ________ drop it.\r            MUST NOT\n   A B\r   ___\r   A B\n"
+         "   a _ b\r   _____\n",
+         "doc.txt:1:20" + underline + "doc.txt:2:16" + underline + "doc.txt:3:15" + underline +
+             "doc.txt:4:17" + underline + "doc.txt:5:12" + underline + "doc.txt:6:14" + underline +
+             "doc.txt:6:16" + underline,
+         0},
+        {"underscores of the text that no underline overstrikes",
+         "   word\r   ____\n   MUST NOT\r   MUST NOT\n"
+         "   ldap_init and __init__\r   ldap_init and __init__\n   snake_case\r   __________\n"
+         "   a _ b\r   a _ b\n   x_y z\r   ___\n   ldap_init __init__ _\n",
+         "", 0},
         {"UTF-8 characters one finding each, other bytes one a byte",
          "   caf\xc3\xa9 \xff \xe2\x80\x94 \xe2\x80 \xed\xa0\x80\n",
          "doc.txt:1:7: error: character U+00E9 is not ASCII; its 2 bytes are written as escapes "
-         "[character]\n"
+         "[non-ascii]\n"
          "doc.txt:1:10: error: byte 0xff is not printable ASCII [character]\n"
          "doc.txt:1:12: error: character U+2014 is not ASCII; its 3 bytes are written as escapes "
-         "[character]\n"
+         "[non-ascii]\n"
          "doc.txt:1:16: error: byte 0xe2 is not printable ASCII [character]\n"
          "doc.txt:1:17: error: byte 0x80 is not printable ASCII [character]\n"
          "doc.txt:1:19: error: byte 0xed is not printable ASCII [character]\n"
          "doc.txt:1:20: error: byte 0xa0 is not printable ASCII [character]\n"
          "doc.txt:1:21: error: byte 0x80 is not printable ASCII [character]\n",
          1},
+        // 0xC4 leads the characters from U+0100 to U+013F, and is written as
+        // a hyphen; alone, or before a byte that does not go on from it, it is
+        // a translated byte.
+        {"a character led by 0xC4, and 0xC4 alone",
+         "   \xc4\x8c"
+         "apek \xc4x \xc4\xc4\x80\n",
+         "doc.txt:1:4: error: character U+010C is not ASCII; its first byte is written as a "
+         "hyphen (0x2d), the other as an escape [non-ascii]\n"
+         "doc.txt:1:11: warning: byte 0xc4 is written as a hyphen (0x2d) [translated]\n"
+         "doc.txt:1:14: warning: byte 0xc4 is written as a hyphen (0x2d) [translated]\n"
+         "doc.txt:1:15: error: character U+0100 is not ASCII; its first byte is written as a "
+         "hyphen (0x2d), the other as an escape [non-ascii]\n",
+         1},
         {"a width that escapes make", "   " + std::string(70, 'x') + "\xc3\xa9\n",
          "doc.txt:1:74: error: line is 80 columns wide (limit 72); 10 of them are escapes "
          "[width]\n"
          "doc.txt:1:74: error: character U+00E9 is not ASCII; its 2 bytes are written as escapes "
-         "[character]\n",
+         "[non-ascii]\n",
+         1},
+        // Named only where the line is no wider than the limit without them.
+        {"a width that trailing blanks make",
+         "   " + std::string(70, 'x') + "     \n   " + std::string(71, 'x') + "  \n   " +
+             std::string(80, 'x') + "  \n",
+         "doc.txt:1:76: error: line is 75 columns wide (limit 72); 5 of them are trailing blanks "
+         "[width]\n"
+         "doc.txt:2:76: error: line is 73 columns wide (limit 72); 2 of them are trailing blanks "
+         "[width]\n"
+         "doc.txt:3:76: error: line is 82 columns wide (limit 72) [width]\n",
+         1},
+        // In the order of the printed line: the byte before the width, an
+        // underline before a byte, a form feed between them.
+        {"the findings of a line in the order of its columns",
+         "   a\t" + std::string(70, 'x') + "\n   A B\t\r   ___\n   a`b\fc\xff\n   end\n",
+         "doc.txt:1:5: error: byte 0x09 is not printable ASCII [character]\n"
+         "doc.txt:1:72: error: line is 76 columns wide (limit 72); 5 of them are escapes "
+         "[width]\n"
+         "doc.txt:2:13" +
+             underline +
+             "doc.txt:2:7: error: byte 0x09 is not printable ASCII [character]\n"
+             "doc.txt:3:5: warning: byte 0x60 is written as an apostrophe (0x27) [translated]\n"
+             "doc.txt:3:7" +
+             feed +
+             "moves the page break to line 4; put it on a line of its own [form-feed]\n"
+             "doc.txt:3:9: error: byte 0xff is not printable ASCII [character]\n"
+             "doc.txt:4" +
+             kept + " (a form feed of the line before)" + ownLine,
+         1},
+        // The annotation names a column of the escape; the finding, the tab.
+        {"a tab in the margin", "   Title\n\tText\n  \tText\nab \tText\n",
+         "doc.txt:2:1: error: left margin holds byte 0x09, written as an escape: folio's "
+         "annotation names column 2; the line is kept whole [margin]\n"
+         "doc.txt:2:1: error: byte 0x09 is not printable ASCII [character]\n"
+         "doc.txt:3:3: error: left margin holds byte 0x09, written as an escape: folio's "
+         "annotation names column 3; the line is kept whole [margin]\n"
+         "doc.txt:3:3: error: byte 0x09 is not printable ASCII [character]\n"
+         "doc.txt:4:1: error: left margin holds text in column 2; the line is kept whole "
+         "[margin]\n"
+         "doc.txt:4:4: error: byte 0x09 is not printable ASCII [character]\n",
          1},
         {"a width that a moved page break makes",
          "   Title\n   x\f\n   " + std::string(70, 'y') + "\n",
          "doc.txt:2:5: warning: form feed after the start of the line moves the page break to "
          "line 3; put it on a line of its own [form-feed]\n"
-         "doc.txt:3:72: error: line is 74 columns wide (limit 72); 4 of them are a page break "
-         "moved here and the margin it keeps [width]\n"
          "doc.txt:3" +
-             kept + " (a form feed of the line before)" + ownLine,
+             kept + " (a form feed of the line before)" + ownLine +
+             "doc.txt:3:72: error: line is 74 columns wide (limit 72); 4 of them are a page break "
+             "moved here and the margin it keeps [width]\n",
          1},
+        // The form feed's own column is a blank of the line.
+        {"a width that the page break of the line's own form feed makes",
+         "   Title\n\f   " + std::string(70, 'y') + "\n",
+         "doc.txt:2" + kept + ownLine +
+             "doc.txt:2:72: error: line is 75 columns wide (limit 72); 5 of them are the page "
+             "break, the form feed's own column and the margin it keeps [width]\n",
+         1},
+        // Three pages: A; B and C; D.
+        {"form feeds whose page break is lost", "A\f\nB\f\nC\f\nD\n\fE\fF\n   ab\fcd\n",
+         "doc.txt:1:2" + feed +
+             "moves the page break to line 2; put it on a line of its own [form-feed]\n"
+             "doc.txt:2:2" +
+             feed +
+             "loses its page break: the line already starts a page; put it on a line of its own "
+             "[form-feed]\n"
+             "doc.txt:3:2" +
+             feed +
+             "moves the page break to line 4; put it on a line of its own [form-feed]\n"
+             "doc.txt:5:3" +
+             feed +
+             "loses its page break: the line already starts a page; put it on a line of its own "
+             "[form-feed]\n"
+             "doc.txt:6:6" +
+             feed + "loses its page break: no line follows [form-feed]\n",
+         0},
         // A form feed that ends the last line moves no page break anywhere.
         {"numbers, form feeds and underlines the conversion keeps as they are",
          "   Title\n\n   1.  Intro\n 12   text\n\f\n   Page two\n   word\r   ____\n   A-1\n   "
@@ -375,10 +470,11 @@ TEST(CheckFindings, ColumnsInCharacters) {
                "   caf\xc3\xa9\t\xff\xf0\x9f\x98\x80`x\n   Bold\r   Bold \xc3\xa9\x01\n" + cut);
     const Process bytes = run_check(dir.path(), {"doc.txt"});
     const Process chars = run_check(dir.path(), {"--column-unit=char", "doc.txt"});
-    const std::string utf8 = "is not ASCII; its 2 bytes are written as escapes [character]\n";
+    const std::string utf8 = "is not ASCII; its 2 bytes are written as escapes [non-ascii]\n";
     const std::string byte = " is not printable ASCII [character]\n";
     const std::string cutLine =
-        "error: left margin holds text in column 2; the line is kept whole [margin]\n";
+        "error: left margin holds byte 0x80, written as an escape: folio's annotation names "
+        "column 2; the line is kept whole [margin]\n";
     const std::string pieces =
         "warning: no linefeed within 2048 bytes: the line is cut into 2 pieces [no-linefeed]\n";
     // line, byte column, character column, what
@@ -388,7 +484,7 @@ TEST(CheckFindings, ColumnsInCharacters) {
         {1, 10, 9, "error: byte 0xff" + byte},
         {1, 11, 10,
          "error: character U+1F600 is not ASCII; its 4 bytes are written as escapes "
-         "[character]\n"},
+         "[non-ascii]\n"},
         {1, 15, 11, "warning: byte 0x60 is written as an apostrophe (0x27) [translated]\n"},
         {2, 17, 17, "error: character U+00E9 " + utf8},
         {2, 19, 18, "error: byte 0x01" + byte},
@@ -809,6 +905,10 @@ TEST(CheckControls, StatusesOfMaxWarningsAndIgnore) {
     write_file(dir.path() / "clean.txt", "   clean\n");
     write_file(dir.path() / "warn2.txt", "   `x`\n");
     write_file(dir.path() / "bad.txt", "   \x80\t\n");
+    write_file(dir.path() / "names.txt",
+               "   \xc4\x8c"
+               "apek and Dvo\xc5\x99\xc3\xa1k\n");
+    write_file(dir.path() / "mixed.txt", "   caf\xc3\xa9\tx \xff\n");
     // Checked no further than its 50th carriage return: a tab, a wide line.
     write_file(dir.path() / "cr50.txt", "   a\n   b" + repeat("\r", kMaxFragments) + "\n   \t" +
                                             std::string(80, 'x') + "\n");
@@ -847,6 +947,18 @@ TEST(CheckControls, StatusesOfMaxWarningsAndIgnore) {
          "folio-check: missing.txt: No such file or directory\n" + twoWarnings},
         {{"--ignore=translated", "--max-warnings=0", "warn2.txt"}, 0, "", ""},
         {{"--ignore=character", "bad.txt"}, 0, "", ""},
+        // Names in UTF-8 may be let through; a tab and a stray byte still fail.
+        {{"--ignore=non-ascii", "names.txt"}, 0, "", ""},
+        {{"--ignore=non-ascii", "mixed.txt"},
+         1,
+         "mixed.txt:1:9: error: byte 0x09 is not printable ASCII [character]\n"
+         "mixed.txt:1:12: error: byte 0xff is not printable ASCII [character]\n",
+         "folio-check: 1 file checked, 1 with errors: 2 errors, 0 warnings\n"},
+        {{"--ignore=character", "mixed.txt"},
+         1,
+         "mixed.txt:1:7: error: character U+00E9 is not ASCII; its 2 bytes are written as "
+         "escapes [non-ascii]\n",
+         "folio-check: 1 file checked, 1 with errors: 1 error, 0 warnings\n"},
         {{"--ignore=width,character", "--ignore=translated", "bad.txt", "warn2.txt"}, 0, "", ""},
         {{"--format=json", "--ignore=translated", "warn2.txt"},
          0,
@@ -939,6 +1051,10 @@ struct ConversionCase {
 const std::string kNumberedHeadings =
     "   3.  Protocol Overview\n\n   The client sends a request.\n\n   3.1.  Requests\n";
 
+const std::string kUnderlineBlank =
+    ": warning: underline writes \"_\" where the text has no character; underline only the "
+    "words [underline-blank]\n";
+
 std::vector<ConversionCase> conversion_cases() {
     const std::string struck = "   N\bNA\bAM\bME\bE\n   _\bf_\bi_\bl_\be \tx\n";
     return {
@@ -995,6 +1111,25 @@ std::vector<ConversionCase> conversion_cases() {
          "NAME\nfile #@09#x\n",
          "doc.txt:2:17: error: byte 0x09 is not printable ASCII [character]\n",
          1},
+        // A run of underscores that text overstrikes is an underline, in a
+        // pass of its own or drawn with backspaces ("_\bA", a bare "_" for a
+        // blank, as groff's .cu writes); an underscore struck again keeps its
+        // column; the text's own underscores ("_\b_") and underscores after
+        // their letters stay clean.
+        {"underlines where the text has no character, from backspaces",
+         {"-b"},
+         "   M\bMU\bUS\bST\bT N\bNO\bOT\bT\r   ________\n   _\bA__\bB\n   A\r   _\b__\b_B\n"
+         "   _\bl_\bd_\ba_\bp_\b__\bi_\bn_\bi_\bt\n   l\bld\bda\bap\bp_\b_i\bi\n   A\b_  B\b_\n",
+         "MUST_NOT\nA_B\nA_B\nldap_init\nldap_i\nA  B\n",
+         "doc.txt:1:34" + kUnderlineBlank + "doc.txt:2:7" + kUnderlineBlank + "doc.txt:3:12" +
+             kUnderlineBlank,
+         0},
+        {"a backspace that moves nothing",
+         {"-b"},
+         "__\r\bt @\n",
+         "t_@\n",
+         "doc.txt:1:2" + kUnderlineBlank,
+         0},
         {"strikes and carriage-return passes in one line, with the margin given",
          {"--backspace", "--margin=2"},
          "   a\b_b\r   __c\n",

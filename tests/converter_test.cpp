@@ -183,12 +183,16 @@ TEST(RunOptions, FindingsOfBackspacedLinesAtTheirBytes) {
         (std::vector<Seen>{{K::kEscapedByte, 1, 8, 0x09}, {K::kTranslatedByte, 1, 10, 0x60}}));
     on.observe = true;
     const std::vector<Finding> struck = convert("   N\bNa\tb`\n   _\bx_\b \x01\n", on).findings;
-    ASSERT_EQ(struck.size(), 3u);
+    ASSERT_EQ(struck.size(), 4u);
     EXPECT_EQ(struck[0].printedColumn, 6);
     EXPECT_EQ(struck[1].printedColumn, 8);
-    // Past an underscore that a blank struck over it leaves standing.
-    EXPECT_EQ(struck[2].column, 10);
-    EXPECT_EQ(struck[2].printedColumn, 6);
+    // An underscore that a blank struck over leaves standing: an underline
+    // where the text has no character, at the underscore.
+    EXPECT_EQ(struck[2].kind, K::kUnderlineBlank);
+    EXPECT_EQ(struck[2].column, 7);
+    EXPECT_EQ(struck[2].printedColumn, 5);
+    EXPECT_EQ(struck[3].column, 10);
+    EXPECT_EQ(struck[3].printedColumn, 6);
     EXPECT_EQ(findings_of("   N\bNa\tb`\n"),
               (std::vector<Seen>{{K::kEscapedByte, 1, 5, 0x08},
                                  {K::kEscapedByte, 1, 8, 0x09},
@@ -207,6 +211,7 @@ bool names_its_byte(std::string_view input, const Finding& f) {
     switch (f.kind) {
         case FindingKind::kEscapedByte:
         case FindingKind::kTranslatedByte:
+        case FindingKind::kNonAscii:
             return c == f.value;
         case FindingKind::kMargin:
             return c != ' ' && !digit;
@@ -240,7 +245,8 @@ TEST(Findings, ColumnsAreTheBytesOfTheInputLine) {
     const ColumnCase cases[] = {
         {"an overstruck byte, in its pass", "ab\r  \xc4\n", K::kTranslatedByte, 1, 6, 3},
         {"after a tab, one byte", "   a\tb`\n", K::kTranslatedByte, 1, 7, 7},
-        {"a form feed inside a line", "   a\fb\x01\n   next\n", K::kFormFeed, 1, 5, 0},
+        {"a form feed inside a line", "   a\fb\x01\n   next\n", K::kFormFeed, 1, 5, 5},
+        {"a form feed whose page break is lost", "\fA\fB\n", K::kFormFeed, 1, 3, 3},
         {"a byte after a form feed inside its line", "   a\fb\x01\n", K::kEscapedByte, 1, 7, 7},
         {"the first byte of text in the margin", "   Title\nab  text\n", K::kMargin, 2, 1, 1},
         {"a byte past 2048", "   " + std::string(2100, 'a') + "\x7f\n", K::kEscapedByte, 1, 2104,
@@ -252,7 +258,7 @@ TEST(Findings, ColumnsAreTheBytesOfTheInputLine) {
          72, 72},
         {"an underline over a blank, in its pass", "   MUST NOT\r   ________\n", K::kUnderlineBlank,
          1, 20, 8},
-        {"a digit that the margin takes, in a bold line", "   Title\n  1Bold\r  1Bold\n",
+        {"a digit that the margin takes, in a bold line", "   Title\n  1. Bold\r  1. Bold\n",
          K::kMarginDigits, 2, 3, 3},
         {"a number on a line that begins a page", "   Title\n\f 12 text\n", K::kLineNumber, 2, 3,
          3},

@@ -101,13 +101,19 @@ class JsonPrinter : public Printer {
                 break;
             case CheckKind::kCharacter:
                 field("byte", f.value);
-                if (f.codepoint >= 0) field("codepoint", f.codepoint);
+                break;
+            case CheckKind::kNonAscii:
+                field("byte", f.value);
+                field("codepoint", f.codepoint);
                 break;
             case CheckKind::kTranslated:
                 field("byte", f.value);
                 field("to", f.to);
                 break;
             case CheckKind::kMargin:
+                field("margin", f.margin);
+                if (f.escapedByte >= 0) field("byte", f.escapedByte);
+                break;
             case CheckKind::kMarginDigits:
             case CheckKind::kKeptMargin:
             case CheckKind::kMarginNumber:

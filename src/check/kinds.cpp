@@ -18,38 +18,68 @@ constexpr const char* translation_name(unsigned char to) {
     return to == '\'' ? "an apostrophe" : to == '-' ? "a hyphen" : "another byte";
 }
 
+/// Appends to the message of `size` bytes at `to` whose first `at` bytes are
+/// written; gives the bytes written then.
+template <typename... Args>
+size_t append(char* to, size_t size, size_t at, const char* format, Args... args) {
+    if (at >= size) return at;
+    const int n = std::snprintf(to + at, size - at, format, args...);
+    return n > 0 ? at + static_cast<size_t>(n) : at;
+}
+
 // The columns that the conversion adds are named, so that the user fixes
 // their cause rather than the text.
 void width_message(const CheckFinding& f, char* to, size_t size) {
-    const int n = std::snprintf(to, size, "line is %lld columns wide (limit %d)", whole(f.value),
-                                kMaxColumns);
-    size_t at = n > 0 && static_cast<size_t>(n) < size ? static_cast<size_t>(n) : size;
-    if (f.escapeColumns > 0 && at < size) {
-        const int m =
-            std::snprintf(to + at, size - at, "; %lld of them are escapes", whole(f.escapeColumns));
-        at += m > 0 ? static_cast<size_t>(m) : 0;
+    size_t at =
+        append(to, size, 0, "line is %lld columns wide (limit %d)", whole(f.value), kMaxColumns);
+    if (f.escapeColumns > 0) {
+        at = append(to, size, at, "; %lld of them are escapes", whole(f.escapeColumns));
     }
-    if (f.pageBreakColumns > 0 && at < size) {
-        std::snprintf(to + at, size - at, "; %lld of them %s %s and the margin it keeps",
-                      whole(f.pageBreakColumns), f.pageBreakColumns == 1 ? "is" : "are",
-                      f.moved ? "a page break moved here" : "the page break");
+    if (f.pageBreakColumns > 0) {
+        at = append(to, size, at, "; %lld of them %s %s%s and the margin it keeps",
+                    whole(f.pageBreakColumns), f.pageBreakColumns == 1 ? "is" : "are",
+                    f.moved ? "a page break moved here" : "the page break",
+                    f.formFeedFirst ? ", the form feed's own column" : "");
+    }
+    if (f.trailingBlanks > 0) {
+        append(to, size, at, "; %lld of them %s", whole(f.trailingBlanks),
+               f.trailingBlanks == 1 ? "is a trailing blank" : "are trailing blanks");
     }
 }
 
-// The column named is the annotation's, the last of the text in the margin.
+// The column named is the annotation's, the last of the text in the margin;
+// where that is a column of an escape, the byte it stands for is named too.
 void margin_message(const CheckFinding& f, char* to, size_t size) {
-    std::snprintf(to, size, "left margin holds text in column %lld; the line is kept whole",
-                  whole(f.value));
+    if (f.escapedByte >= 0) {
+        std::snprintf(to, size,
+                      "left margin holds byte 0x%02x, written as an escape: folio's annotation "
+                      "names column %lld; the line is kept whole",
+                      static_cast<unsigned>(f.escapedByte), whole(f.value));
+    } else {
+        std::snprintf(to, size, "left margin holds text in column %lld; the line is kept whole",
+                      whole(f.value));
+    }
 }
 
 void character_message(const CheckFinding& f, char* to, size_t size) {
-    if (f.codepoint >= 0) {
+    std::snprintf(to, size, "byte 0x%02x is not printable ASCII", static_cast<unsigned>(f.value));
+}
+
+// What is written is said as it is: 0xC4, which leads the characters from
+// U+0100 to U+013F, is written as a hyphen.
+void non_ascii_message(const CheckFinding& f, char* to, size_t size) {
+    const unsigned codepoint = static_cast<unsigned>(f.codepoint);
+    if (f.to != 0) {
+        std::snprintf(to, size,
+                      "character U+%04X is not ASCII; its first byte is written as %s (0x%02x), "
+                      "%s as %s",
+                      codepoint, translation_name(f.to), static_cast<unsigned>(f.to),
+                      f.bytes == 2 ? "the other" : "the others",
+                      f.bytes == 2 ? "an escape" : "escapes");
+    } else {
         std::snprintf(to, size,
                       "character U+%04X is not ASCII; its %d bytes are written as escapes",
-                      static_cast<unsigned>(f.codepoint), static_cast<int>(f.bytes));
-    } else {
-        std::snprintf(to, size, "byte 0x%02x is not printable ASCII",
-                      static_cast<unsigned>(f.value));
+                      codepoint, static_cast<int>(f.bytes));
     }
 }
 
@@ -107,16 +137,26 @@ void kept_margin_message(const CheckFinding& f, char* to, size_t size) {
 }
 
 void form_feed_message(const CheckFinding& f, char* to, size_t size) {
-    std::snprintf(to, size,
-                  "form feed after the start of the line moves the page break to line %lld; put "
-                  "it on a line of its own",
-                  whole(f.value));
+    if (f.value != 0) {
+        std::snprintf(to, size,
+                      "form feed after the start of the line moves the page break to line %lld; "
+                      "put it on a line of its own",
+                      whole(f.value));
+    } else if (f.startsPage) {
+        std::snprintf(to, size,
+                      "form feed after the start of the line loses its page break: the line "
+                      "already starts a page; put it on a line of its own");
+    } else {
+        std::snprintf(to, size,
+                      "form feed after the start of the line loses its page break: no line "
+                      "follows");
+    }
 }
 
 void underline_blank_message(const CheckFinding&, char* to, size_t size) {
     std::snprintf(to, size,
-                  "underline strikes the blank between two words: \"_\" is written where the text "
-                  "has a blank");
+                  "underline writes \"_\" where the text has no character; underline only the "
+                  "words");
 }
 
 void backspaces_message(const CheckFinding&, char* to, size_t size) {
@@ -232,9 +272,14 @@ constexpr KindInfo kKinds[] = {
      "rightly starts in it.",
      margin_message},
     {CheckKind::kCharacter, "character", kError,
-     "A byte that is not printable ASCII, written as an escape.",
-     "Write printable ASCII instead: blanks for a tab, words for a character outside ASCII.",
+     "A byte that is not printable ASCII nor part of a UTF-8 character, written as an escape.",
+     "Write printable ASCII instead: blanks for a tab, nothing for a stray byte.",
      character_message},
+    {CheckKind::kNonAscii, "non-ascii", kError,
+     "A well-formed UTF-8 character, which is not ASCII; its bytes are written as escapes.",
+     "Write the character in ASCII, or accept characters outside it, as in names, with "
+     "--ignore=non-ascii.",
+     non_ascii_message},
     {CheckKind::kTranslated, "translated", kWarning, kTranslatedText.text,
      "Write the byte it becomes where that is meant, or accept the translation with "
      "--ignore=translated.",
@@ -246,8 +291,8 @@ constexpr KindInfo kKinds[] = {
     {CheckKind::kOverstrike, "overstrike", kError, kOverstrikeText.text, kOverstrikeHelp.text,
      overstrike_message},
     {CheckKind::kMarginDigits, "margin-digits", kError,
-     "The removed margin ends in a digit that the text goes on from: the margin took the start "
-     "of the text.",
+     "The removed margin ends in a digit that the text goes on from with a digit or a mark "
+     "such as '.': the margin took the start of the text.",
      "Give the margin with --margin=N, the columns before the text, so that its digits stay "
      "with it.",
      margin_digits_message},
@@ -261,11 +306,13 @@ constexpr KindInfo kKinds[] = {
      "A line that starts a page keeps its margin, since the form feed shares its line.",
      "Put the form feed on a line of its own.", kept_margin_message},
     {CheckKind::kFormFeed, "form-feed", kWarning,
-     "A form feed that is not the first byte of its line moves the page break to the next line.",
+     "A form feed that is not the first byte of its line moves the page break to the next line, "
+     "or loses it.",
      "Put the form feed on a line of its own.", form_feed_message},
     {CheckKind::kUnderlineBlank, "underline-blank", kWarning,
-     "An underline pass strikes a blank between two words, and an underscore is written there.",
-     "Underline the words alone, not the blanks between them.", underline_blank_message},
+     "An underline writes an underscore where the text has no character: between words, past "
+     "them, over indentation.",
+     "Underline the words alone, not the blanks between or around them.", underline_blank_message},
     {CheckKind::kBackspaces, "backspaces", kNote,
      "Backspaces without -b: the bold and underline of a formatter's text for a terminal, each "
      "written as an escape.",

@@ -14,6 +14,7 @@ enum class CheckKind : unsigned char {
     kWidth,
     kMargin,
     kCharacter,
+    kNonAscii,
     kTranslated,
     kPageLength,
     kNoLinefeed,
@@ -54,16 +55,24 @@ struct CheckFinding {
     /// margin, the line a page break moves to, or the annotated column of
     /// text in the margin.
     int64_t value = 0;
-    int64_t page = 0;        ///< the page; for margin-digits the column its digits begin in, from 0
-    unsigned char to = 0;    ///< what a translated byte becomes; the digit a margin takes
-    bool atEnd = false;      ///< a cut line whose last piece ends the input
-    bool learnt = false;     ///< margin-digits: the margin was learnt on this line
-    bool moved = false;      ///< a form feed of the line before put the page break here
-    int32_t codepoint = -1;  ///< character: a UTF-8 sequence's code point, or -1
-    int32_t bytes = 1;       ///< character: the bytes of the sequence
-    int64_t escapeColumns = 0;     ///< width: the columns of escapes
-    int64_t pageBreakColumns = 0;  ///< width: the page break's and its kept margin's columns
-    int64_t margin = -1;           ///< the margin's findings: the margin learnt
+    int64_t page = 0;  ///< the page; for margin-digits the column its digits begin in, from 0
+    /// What a translated byte becomes, or the first byte of a non-ascii
+    /// character (0 where it is an escape); the digit a margin takes.
+    unsigned char to = 0;
+    bool atEnd = false;          ///< a cut line whose last piece ends the input
+    bool learnt = false;         ///< margin-digits: the margin was learnt on this line
+    bool moved = false;          ///< a form feed of the line before put the page break here
+    bool formFeedFirst = false;  ///< width: the line's first byte is a form feed
+    bool startsPage = false;     ///< form-feed, its page break lost: its line starts a page
+    int32_t codepoint = -1;      ///< non-ascii: the code point
+    int32_t bytes = 1;           ///< non-ascii: the bytes of the character
+    int32_t escapedByte = -1;    ///< margin: the byte whose escape the annotation names, or -1
+    int64_t escapeColumns = 0;   ///< width: the columns of escapes
+    /// width: the columns of the page break, of its form feed if the line
+    /// begins with one, and of the margin it keeps
+    int64_t pageBreakColumns = 0;
+    int64_t trailingBlanks = 0;  ///< width: the trailing blanks that make it too wide, or 0
+    int64_t margin = -1;         ///< the margin's findings: the margin learnt
     /// margin-number: the digits that the margin takes for a line number, and
     /// how many there are.
     int64_t digits = 0;

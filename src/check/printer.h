@@ -12,7 +12,7 @@ namespace folio {
 
 /// The words of a finding's message.
 struct FindingMessage {
-    char text[128];
+    char text[256];
 };
 
 /// One finding as it is reported. Its message is worded only by the
@@ -37,8 +37,10 @@ struct PrintedFinding {
 
 /// What is known of a file once its check has ended.
 struct FileFigures {
-    int64_t lines = 0;    ///< the lines checked, counted by LF
-    int64_t pages = 0;    ///< the last page included when it has lines
+    int64_t lines = 0;  ///< the lines checked, counted by LF
+    /// The pages closed by a page break, and the last page, unless it is
+    /// only the line of its page break and holds nothing but blanks.
+    int64_t pages = 0;
     int64_t margin = -1;  ///< the margin learnt, -1 if no line holds text
     int64_t errors = 0;
     int64_t warnings = 0;

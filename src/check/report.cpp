@@ -31,6 +31,8 @@ CheckKind check_kind(FindingKind kind) {
             return CheckKind::kFormFeed;
         case FindingKind::kUnderlineBlank:
             return CheckKind::kUnderlineBlank;
+        case FindingKind::kNonAscii:
+            return CheckKind::kNonAscii;
         case FindingKind::kMarginNumber:
             return CheckKind::kMarginNumber;
         case FindingKind::kNoLinefeed:
@@ -74,10 +76,14 @@ void FileReport::on_finding(const Finding& f) {
     c.printedColumn = f.printedColumn;
     c.learnt = f.marginLearnt;
     c.moved = f.pageBreakMoved;
+    c.formFeedFirst = f.formFeedFirst;
+    c.startsPage = f.lineStartsPage;
     c.codepoint = f.codepoint;
     c.bytes = f.sequenceBytes;
+    c.escapedByte = f.escapedByte;
     c.escapeColumns = f.escapeColumns;
     c.pageBreakColumns = f.pageBreakColumns;
+    c.trailingBlanks = f.trailingBlanks;
     c.margin = f.margin;
     c.digits = f.digits;
     c.digitCount = f.digitCount;
@@ -186,7 +192,11 @@ void FileReport::finish(const CheckedFile& file) {
     const PageEnd last = last_page(run.state.pages);
     FileFigures figures;
     figures.lines = run.inputLines;
-    figures.pages = run.state.pages.closedPages + (last.lines > 0 ? 1 : 0);
+    // The line that a closing form feed leaves after the last page, which
+    // holds nothing, is no page of the document.
+    const bool emptyPage =
+        last.lines == 1 && run.state.pages.closedPages > 0 && !lastPageStartText_;
+    figures.pages = run.state.pages.closedPages + (last.lines > 0 && !emptyPage ? 1 : 0);
     figures.margin = run.state.checks.leftMargin;
     figures.errors = errors_;
     figures.warnings = warnings_;

@@ -43,6 +43,7 @@ class FileReport : public FindingObserver {
     FileReport& operator=(const FileReport&) = delete;
 
     void on_finding(const Finding& finding) override;
+    void on_page_start(bool holdsText) override { lastPageStartText_ = holdsText; }
 
     /// Adds what only the end of the run shows: the no-linefeed finding of a
     /// line still open, the 50th carriage return, the last page. Once only.
@@ -82,6 +83,8 @@ class FileReport : public FindingObserver {
     bool cutAtEnd_ = false;         ///< its last piece seen ends the input
     bool cutFormFeedLast_ = false;  ///< and that piece ends in a form feed
     bool ended_ = false;            ///< the findings of the end are added
+    /// The line that starts the last page holds text.
+    bool lastPageStartText_ = false;
 };
 
 }  // namespace folio

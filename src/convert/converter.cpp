@@ -15,6 +15,24 @@
 
 namespace folio {
 
+namespace {
+
+/// Whether the bytes of `line` after its byte `offset` are all blanks (a
+/// form feed among them is one, once split) or the carriage returns between
+/// its passes.
+bool only_blanks_after(const RawLine& line, int offset) {
+    const unsigned char* const base = line.fragments[0].start;
+    for (int n = 0; n < line.fragmentCount; ++n) {
+        const Fragment& p = line.fragments[n];
+        for (int i = 0; i < p.len; ++i) {
+            if (p.start + i - base > offset && p.start[i] != ' ') return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 /// The fixed-size buffers of a run, each written by the stages named.
 struct ConverterBuffers {
     ReadAheadBuffer input;      ///< the splitter's
@@ -91,9 +109,6 @@ class Run {
     const bool backspaces_ = options_.backspaces;
     PlainRoute route_;
     bool breakAsked_ = false;  ///< a form feed of the line before asks for a page break
-    /// The finding of that form feed, told once a line takes the page break:
-    /// none does where the input ends.
-    Finding movedFormFeed_;
     /// What the earlier pieces of the input line hand on to the character
     /// columns of the next, where the lines are watched.
     CharCarry carry_;
@@ -222,22 +237,22 @@ void Run::watch_line(const RawLine& raw, const LineImage& image, const Converted
     w.pageBreakMoved = image.pageBreak && breakAsked_;
     w.plain = image.plain;
     w.backspaced = image.backspaced;
+    w.formFeedFirst = raw.formFeedFirst;
     CharColumns chars(raw.fragments[0].start, piece_length(raw), carry_);
     w.chars = notes_.counts_characters() ? &chars : nullptr;
-    if (w.pageBreakMoved) {
-        movedFormFeed_.value = raw.inputLine;
-        notes_.tell(movedFormFeed_, out_);
-    }
     // The splitter still asks for a page break after the line only if a
-    // form feed of this line moves it to the next.
+    // form feed of this line moves it to the next: a line carries one page
+    // break at most, so in a line that starts a page it asks for nothing.
+    // Where no line follows, the page break is lost too, unless nothing but
+    // blanks follows the form feed: that one ends the last page.
     breakAsked_ = splitter_.page_break_pending();
-    if (breakAsked_) {
-        movedFormFeed_ = Finding{};
-        movedFormFeed_.kind = FindingKind::kFormFeed;
-        movedFormFeed_.line = raw.inputLine;
-        movedFormFeed_.column = raw.pieceColumn + raw.lateFormFeed + 1;
-        movedFormFeed_.charColumn =
-            w.chars != nullptr ? chars.column_at(raw.lateFormFeed) : movedFormFeed_.column;
+    if (raw.lateFormFeed >= 0) {
+        if (breakAsked_ && splitter_.more_input()) {
+            w.lateFormFeed = raw.lateFormFeed;
+            w.pageBreakTo = splitter_.input_line();
+        } else if (image.pageBreak || !only_blanks_after(raw, raw.lateFormFeed)) {
+            w.lateFormFeed = raw.lateFormFeed;
+        }
     }
     w.check = check;
     w.marginBefore = marginBefore;

@@ -9,7 +9,8 @@ namespace folio {
 enum class FindingKind : unsigned char {
     kWidth,           ///< a line wider than the limit; value: its width
     kPageLength,      ///< a page longer than the limit; value: its lines, page: its number
-    kMargin,          ///< text in the removed margin; value: the annotation's column
+    kMargin,          ///< text in the removed margin; value: the annotation's column,
+                      ///< escapedByte: the byte whose escape holds that column, or -1
     kEscapedByte,     ///< a byte written as an escape; value: the byte
     kTranslatedByte,  ///< a byte written as another; value: the byte, to: what it became
     kNoLinefeed,      ///< a piece of a raw line that ends without LF; value: 1 where the
@@ -26,11 +27,16 @@ enum class FindingKind : unsigned char {
     kKeptMargin,      ///< a line that starts a page keeps its blank margin; value: the
                       ///< margin
     kFormFeed,        ///< a form feed after the first byte of its line; value: the input
-                      ///< line that the page break moves to
-    kUnderlineBlank,  ///< an underline pass writes "_" over a blank between two words
+                      ///< line that the page break moves to, or 0 where the page break is
+                      ///< lost: lineStartsPage if its line already starts a page, else no
+                      ///< line follows
+    kUnderlineBlank,  ///< an underline writes "_" where the text has no character
     kMarginNumber,    ///< the line that teaches the margin has digits in it, followed by a
                       ///< blank: value: the margin, page: the column the digits begin in,
                       ///< from 0, digits and digitCount: the digits
+    kNonAscii,        ///< a well-formed UTF-8 character of more than one byte; value: its
+                      ///< first byte, to: what that byte is written as where it is
+                      ///< translated (0 where every byte is an escape)
 };
 
 /// One finding. Lines are the input's, counted by LF from 1, so the pieces of
@@ -56,15 +62,21 @@ struct Finding {
     /// none applies. `column` is the byte in the input line that an editor
     /// opens, which differs in an overstruck line.
     int64_t printedColumn = 0;
-    int32_t codepoint = -1;        ///< kEscapedByte: the code point of a UTF-8 sequence, or -1
-    int32_t sequenceBytes = 1;     ///< kEscapedByte: the bytes written as escapes
+    int32_t codepoint = -1;        ///< kNonAscii: the code point
+    int32_t sequenceBytes = 1;     ///< kNonAscii: the bytes of the character
+    int32_t escapedByte = -1;      ///< kMargin: see there
     int64_t escapeColumns = 0;     ///< kWidth: the columns of its escapes
-    int64_t pageBreakColumns = 0;  ///< kWidth: the columns of a page break and the margin
-                                   ///< that it makes the line keep
+    int64_t pageBreakColumns = 0;  ///< kWidth: the columns of a page break, the form feed's
+                                   ///< own column if it was the line's first byte, and
+                                   ///< the margin that it makes the line keep
+    int64_t trailingBlanks = 0;    ///< kWidth: the blanks that end the line, where the line
+                                   ///< is no wider than the limit without them; else 0
     /// kWidth, kKeptMargin: a form feed of the line before put the page break here
     bool pageBreakMoved = false;
-    int64_t margin = -1;  ///< the margin learnt, for the margin's findings
-    int64_t digits = 0;   ///< kMarginNumber: the digits, as a number
+    bool formFeedFirst = false;   ///< kWidth: the line's first byte is a form feed
+    bool lineStartsPage = false;  ///< kFormFeed: see there
+    int64_t margin = -1;          ///< the margin learnt, for the margin's findings
+    int64_t digits = 0;           ///< kMarginNumber: the digits, as a number
     int32_t digitCount = 0;
 };
 
@@ -83,6 +95,9 @@ class FindingObserver {
         (void)kind;
         return true;
     }
+    /// Told, with the findings of the lines, of each line that starts a
+    /// page: whether it holds a byte other than a blank.
+    virtual void on_page_start(bool holdsText) { (void)holdsText; }
 };
 
 }  // namespace folio

@@ -1,6 +1,11 @@
 #include "convert/line_findings.h"
 
+#include <cstdint>
+#include <type_traits>
+
 #include "convert/byte_classes.h"
+#include "convert/merge.h"
+#include "convert/struck_columns.h"
 #include "convert/utf8.h"
 
 namespace folio {
@@ -9,9 +14,88 @@ namespace {
 
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-/// The first column of the merged line that is the line's own: a page break
-/// in front is not.
-int first_column(const WatchedLine& line) { return line.pageBreak ? 1 : 0; }
+/// Whether text that begins with byte `c` goes on from a number before it:
+/// a digit, or a mark that follows a number in a section number, a list, a
+/// date, a time, a fraction or a percentage. A letter does not: a line
+/// number glued to its text ("1Network") is no part of the text.
+bool goes_on_from_number(unsigned char c) {
+    switch (c) {
+        case '.':
+        case ',':
+        case ':':
+        case ';':
+        case ')':
+        case ']':
+        case '-':
+        case '/':
+        case '%':
+        case '+':
+            return true;
+        default:
+            return is_digit(c);
+    }
+}
+
+/// The first column of the line's margin: after the page break, and after
+/// the column of a form feed that was the line's first byte.
+int margin_start(const WatchedLine& line) {
+    return first_column(line) + (line.formFeedFirst ? 1 : 0);
+}
+
+/// A finding of a line, with where it stands among the line's others: its
+/// column in the merged line, and its rank among findings of one column.
+struct PlacedFinding {
+    Finding finding;
+    int index = 0;  ///< -1 for a finding without a column
+    int rank = 0;
+};
+
+enum Rank : int {
+    kRankMargin,
+    kRankWidth,
+    kRankMarginDigits,
+    kRankMarginNumber,
+    kRankLineNumber,
+    kRankBytes,
+    kRankUnderline,
+    kRankFormFeed,
+};
+
+/// The findings of a line other than those of its bytes and underlines,
+/// each at most once, in the order of their places. Its room is not
+/// cleared: most lines have none of them.
+class LineFindings {
+  public:
+    LineFindings() {}
+    LineFindings(const LineFindings&) = delete;
+    LineFindings& operator=(const LineFindings&) = delete;
+
+    void add(const Finding& f, int index, Rank rank) {
+        int at = count_++;
+        while (at > 0 && !before(found_[at - 1].placed, index, rank)) {
+            found_[at].placed = found_[at - 1].placed;
+            --at;
+        }
+        found_[at].placed = PlacedFinding{f, index, rank};
+    }
+    int count() const { return count_; }
+    const PlacedFinding& operator[](int i) const { return found_[i].placed; }
+
+  private:
+    static bool before(const PlacedFinding& p, int index, Rank rank) {
+        return p.index < index || (p.index == index && p.rank <= rank);
+    }
+
+    /// Room for a finding, which the first assignment to it makes.
+    union Slot {
+        Slot() {}
+        PlacedFinding placed;
+    };
+    static_assert(std::is_trivially_copyable_v<PlacedFinding>, "a slot is taken by assignment");
+
+    Slot found_[kRankFormFeed + 2];  ///< one of each rank, and a kept margin
+    int count_ = 0;
+};
 
 /// The character column of the byte of the input line in `column`, from 1.
 int64_t char_column(const WatchedLine& line, int64_t column) {
@@ -20,11 +104,11 @@ int64_t char_column(const WatchedLine& line, int64_t column) {
 }
 
 /// A finding of `kind` at column `index` of the merged line.
-Finding at_column(const WatchedLine& line, FindingKind kind, int index) {
+Finding at_column(const WatchedLine& line, LineColumns& columns, FindingKind kind, int index) {
     Finding f;
     f.kind = kind;
     f.line = line.inputLine;
-    f.column = input_column(line, index);
+    f.column = columns.input_column(index);
     f.charColumn = char_column(line, f.column);
     f.printedColumn = index + 1 - first_column(line);
     f.margin = line.marginAfter;
@@ -34,30 +118,54 @@ Finding at_column(const WatchedLine& line, FindingKind kind, int index) {
 /// The margin that a line starting a page keeps, counted in columns of its
 /// own: the learnt margin if those columns hold only blanks and digits, else 0.
 int64_t kept_margin(const WatchedLine& line) {
-    if (!line.pageBreak || line.marginAfter <= 0 || line.marginAfter >= line.imageLen) {
+    const int from = margin_start(line);
+    if (!line.pageBreak || line.marginAfter <= 0 || line.marginAfter > line.imageLen - from) {
         return 0;
     }
-    for (int i = 1; i < 1 + line.marginAfter; ++i) {
+    for (int i = from; i < from + line.marginAfter; ++i) {
         if (line.image[i] != ' ' && !is_digit(line.image[i])) return 0;
     }
     return line.marginAfter;
 }
 
+/// The byte of the image whose escape holds column `column` (from 1) of the
+/// converted line, or -1 if that column is a byte written as itself.
+int32_t escape_holding(const WatchedLine& line, int column) {
+    int filled = 0;
+    for (int i = 0; i < line.imageLen; ++i) {
+        const bool escaped = byte_class(line.image[i]) == ByteClass::kEscaped;
+        filled += escaped ? kEscapeLen : 1;
+        if (filled >= column) return escaped ? line.image[i] : -1;
+    }
+    return -1;
+}
+
 /// Text in the removed margin, at the first of its bytes that is neither a
-/// blank nor a digit; the annotation names the last.
-void tell_margin(const WatchedLine& line, const Notes& notes) {
+/// blank nor a digit; the annotation names the last, which may be a column
+/// of an escape, so the byte of that escape is named too.
+void find_margin(const WatchedLine& line, LineColumns& columns, LineFindings& found) {
     const int strip =
         line.marginAfter < line.imageLen ? static_cast<int>(line.marginAfter) : line.imageLen;
     int at = 0;
     while (at < strip - 1 && (line.image[at] == ' ' || is_digit(line.image[at]))) ++at;
-    Finding f = at_column(line, FindingKind::kMargin, at);
+    Finding f = at_column(line, columns, FindingKind::kMargin, at);
     f.value = line.check.marginColumn;
-    notes.tell(f, line.at);
+    f.escapedByte = escape_holding(line, line.check.marginColumn);
+    found.add(f, at, kRankMargin);
+}
+
+/// The blanks that end the line, where the line is too wide only with them.
+int64_t widening_blanks(const WatchedLine& line) {
+    const int stop =
+        line.check.stripCols > first_column(line) ? line.check.stripCols : first_column(line);
+    int64_t blanks = 0;
+    for (int i = line.imageLen - 1; i >= stop && line.image[i] == ' '; --i) ++blanks;
+    return line.check.width - blanks <= kMaxColumns ? blanks : 0;
 }
 
 /// A line too wide, at the byte that fills the first column over the limit,
-/// with the columns that escapes and a page break add to it.
-void tell_width(const WatchedLine& line, const Notes& notes) {
+/// with the columns that escapes, a page break and trailing blanks add to it.
+void find_width(const WatchedLine& line, LineColumns& columns, LineFindings& found) {
     const int64_t target = line.check.stripCols + kMaxColumns;  // from 0
     int64_t filled = 0;
     int at = 0;
@@ -67,36 +175,40 @@ void tell_width(const WatchedLine& line, const Notes& notes) {
         filled += escaped ? kEscapeLen : 1;
         if (filled > target) break;
     }
-    Finding f = at_column(line, FindingKind::kWidth, at < line.imageLen ? at : line.imageLen - 1);
+    const int index = at < line.imageLen ? at : line.imageLen - 1;
+    Finding f = at_column(line, columns, FindingKind::kWidth, index);
     f.value = line.check.width;
     f.escapeColumns = line.escapes * kEscapeLen;
-    f.pageBreakColumns = line.pageBreak ? 1 + kept_margin(line) : 0;
+    f.pageBreakColumns = line.pageBreak ? margin_start(line) + kept_margin(line) : 0;
     f.pageBreakMoved = line.pageBreakMoved;
-    notes.tell(f, line.at);
+    f.formFeedFirst = line.formFeedFirst;
+    f.trailingBlanks = widening_blanks(line);
+    found.add(f, index, kRankWidth);
 }
 
-/// The removed margin ends in a digit and the kept text goes on from it.
-void tell_margin_digits(const WatchedLine& line, const Notes& notes) {
+/// The removed margin ends in a digit, and the kept text goes on from it:
+/// it begins with a digit or with a mark that follows a number.
+void find_margin_digits(const WatchedLine& line, LineColumns& columns, LineFindings& found) {
     const int edge = line.check.stripCols - 1;
     if (edge < 0 || line.check.marginColumn != 0 || !is_digit(line.image[edge]) ||
-        edge + 1 >= line.imageLen || line.image[edge + 1] == ' ') {
+        edge + 1 >= line.imageLen || !goes_on_from_number(line.image[edge + 1])) {
         return;
     }
     int digitsFrom = edge;
     while (digitsFrom > 0 && is_digit(line.image[digitsFrom - 1])) --digitsFrom;
-    Finding f = at_column(line, FindingKind::kMarginDigits, edge);
+    Finding f = at_column(line, columns, FindingKind::kMarginDigits, edge);
     f.value = line.marginAfter;
     f.marginLearnt = line.marginBefore == -1;
     f.to = line.image[edge];
     f.page = digitsFrom;
-    notes.tell(f, line.at);
+    found.add(f, edge, kRankMarginDigits);
 }
 
 /// The line that teaches the margin holds a number and blanks before its
 /// text: the margin takes the number for a line number, which it may not be
 /// (a date, a heading's number set apart). Digits that touch the text are
 /// the margin's digits, not a line number.
-void tell_margin_number(const WatchedLine& line, const Notes& notes) {
+void find_margin_number(const WatchedLine& line, LineColumns& columns, LineFindings& found) {
     if (line.marginBefore != -1 || line.marginAfter <= 0 || line.pageBreak) return;
     const int margin = static_cast<int>(line.marginAfter);
     int from = 0;
@@ -108,43 +220,44 @@ void tell_margin_number(const WatchedLine& line, const Notes& notes) {
     for (int i = to; i < margin; ++i) {
         if (line.image[i] != ' ') return;
     }
-    Finding f = at_column(line, FindingKind::kMarginNumber, from);
+    Finding f = at_column(line, columns, FindingKind::kMarginNumber, from);
     f.value = margin;
     f.page = from;
     f.digitCount = to - from;
     for (int i = from; i < to; ++i) f.digits = f.digits * 10 + (line.image[i] - '0');
-    notes.tell(f, line.at);
+    found.add(f, from, kRankMarginNumber);
 }
 
 /// A line written whole, margin and all, whose margin holds a digit.
-void tell_line_number(const WatchedLine& line, const Notes& notes) {
+void find_line_number(const WatchedLine& line, LineColumns& columns, LineFindings& found) {
     int from = 0;
     int to = 0;
     if (line.marginAfter == -1) {
         to = line.imageLen;  // nothing but margin bytes, before any text
     } else if (line.pageBreak) {
-        from = 1;
-        to = line.marginAfter < line.imageLen ? static_cast<int>(1 + line.marginAfter)
-                                              : line.imageLen;
+        from = margin_start(line);
+        to = line.marginAfter < line.imageLen - from ? from + static_cast<int>(line.marginAfter)
+                                                     : line.imageLen;
     }
     for (int i = from; i < to; ++i) {
         if (is_digit(line.image[i])) {
-            Finding f = at_column(line, FindingKind::kLineNumber, i);
+            Finding f = at_column(line, columns, FindingKind::kLineNumber, i);
             f.value = line.pageBreak ? 1 : 0;
-            notes.tell(f, line.at);
+            found.add(f, i, kRankLineNumber);
             return;
         }
     }
 }
 
 /// A line starting a page that keeps a margin of blanks in front of text.
-void tell_kept_margin(const WatchedLine& line, const Notes& notes) {
+void find_kept_margin(const WatchedLine& line, LineFindings& found) {
     const int64_t margin = kept_margin(line);
     if (margin == 0) return;
+    const int from = margin_start(line);
     bool blank = true;
     bool text = false;
-    for (int i = 1; i < line.imageLen; ++i) {
-        if (i < 1 + margin) {
+    for (int i = from; i < line.imageLen; ++i) {
+        if (i < from + margin) {
             blank = blank && line.image[i] == ' ';
         } else if (line.image[i] != ' ') {
             text = true;
@@ -158,150 +271,157 @@ void tell_kept_margin(const WatchedLine& line, const Notes& notes) {
     f.value = margin;
     f.margin = margin;
     f.pageBreakMoved = line.pageBreakMoved;
-    notes.tell(f, line.at);
+    found.add(f, -1, kRankMargin);
 }
 
-/// Each byte written as an escape or translated, and each UTF-8 sequence as
-/// one character.
-void tell_bytes(const WatchedLine& line, const Notes& notes) {
-    for (int i = first_column(line); i < line.imageLen; ++i) {
-        const unsigned char c = line.image[i];
-        const ByteClass cls = byte_class(c);
-        if (cls != ByteClass::kEscaped && cls != ByteClass::kTranslated) continue;
-        Finding f = at_column(
-            line,
-            cls == ByteClass::kEscaped ? FindingKind::kEscapedByte : FindingKind::kTranslatedByte,
-            i);
+/// A form feed after the start of the line, which moves the page break to
+/// the next line, or loses it.
+void find_form_feed(const WatchedLine& line, LineFindings& found) {
+    if (line.lateFormFeed < 0) return;
+    const int index = first_column(line) + column_of_byte(line, line.lateFormFeed);
+    Finding f;
+    f.kind = FindingKind::kFormFeed;
+    f.line = line.inputLine;
+    f.column = line.pieceColumn + line.lateFormFeed + 1;
+    f.charColumn = char_column(line, f.column);
+    f.printedColumn = index + 1 - first_column(line);
+    f.value = line.pageBreakTo;
+    f.lineStartsPage = line.pageBreak;
+    found.add(f, index, kRankFormFeed);
+}
+
+/// The findings of the bytes written as escapes or translated, one after
+/// another: a well-formed UTF-8 character is one, as non-ASCII text.
+class ByteFindings {
+  public:
+    ByteFindings(const WatchedLine& line, bool wanted)
+        : line_(line), at_(wanted ? next(first_column(line)) : line.imageLen) {}
+
+    /// The column of the next one; the line's width if there is none.
+    int index() const { return at_; }
+
+    Finding take(LineColumns& columns) {
+        const unsigned char c = line_.image[at_];
+        const bool translated = byte_class(c) == ByteClass::kTranslated;
+        const Utf8Sequence sequence =
+            c >= 0x80 ? utf8_sequence(line_.image + at_, static_cast<size_t>(line_.imageLen - at_))
+                      : Utf8Sequence{};
+        const FindingKind kind = sequence.valid ? FindingKind::kNonAscii
+                                 : translated   ? FindingKind::kTranslatedByte
+                                                : FindingKind::kEscapedByte;
+        Finding f = at_column(line_, columns, kind, at_);
         f.value = c;
-        if (cls == ByteClass::kTranslated) {
-            f.to = written_as(c);
-        } else {
-            const Utf8Sequence sequence =
-                utf8_sequence(line.image + i, static_cast<size_t>(line.imageLen - i));
-            if (sequence.valid) {
-                f.codepoint = sequence.codepoint;
-                f.sequenceBytes = sequence.length;
-                i += sequence.length - 1;
-            }
+        f.to = translated ? written_as(c) : 0;
+        if (sequence.valid) {
+            f.codepoint = sequence.codepoint;
+            f.sequenceBytes = sequence.length;
         }
-        notes.tell(f, line.at);
+        at_ = next(at_ + (sequence.valid ? sequence.length : 1));
+        return f;
     }
-}
 
-/// Whether pass `p` holds text: a byte other than a blank or an underscore.
-bool holds_text(const Fragment& p) {
-    for (int i = 0; i < p.len; ++i) {
-        if (p.start[i] != ' ' && p.start[i] != '_') return true;
+  private:
+    int next(int from) const {
+        while (from < line_.imageLen) {
+            const ByteClass cls = byte_class(line_.image[from]);
+            if (cls == ByteClass::kEscaped || cls == ByteClass::kTranslated) break;
+            ++from;
+        }
+        return from;
+    }
+
+    const WatchedLine& line_;
+    int at_;
+};
+
+/// The findings of underlines where the text has no character, one a run of
+/// such columns, at the byte that wrote its first underscore.
+class UnderlineFindings {
+  public:
+    /// Looks for them in `line` if `wanted`; `blank` holds a flag for each
+    /// column of the line's own.
+    UnderlineFindings(const WatchedLine& line, LineColumns& columns, unsigned char* blank,
+                      bool wanted)
+        : line_(line), blank_(blank), end_(wanted ? columns.width() : 0) {
+        if (wanted) find_underline_blanks(line, end_, blank);
+        at_ = next(0);
+    }
+
+    /// The column of the next one in the merged line; past it if none.
+    int index() const { return at_ < end_ ? first_column(line_) + at_ : line_.imageLen; }
+
+    Finding take(LineColumns& columns) {
+        const Finding f =
+            at_column(line_, columns, FindingKind::kUnderlineBlank, first_column(line_) + at_);
+        int c = at_;
+        while (c < end_ && blank_[c]) ++c;
+        at_ = next(c);
+        return f;
+    }
+
+  private:
+    int next(int from) const {
+        while (from < end_ && !blank_[from]) ++from;
+        return from;
+    }
+
+    const WatchedLine& line_;
+    const unsigned char* blank_;
+    int end_;
+    int at_ = 0;
+};
+
+/// Whether the line holds a byte other than a blank.
+bool holds_text(const WatchedLine& line) {
+    for (int i = first_column(line); i < line.imageLen; ++i) {
+        if (line.image[i] != ' ') return true;
     }
     return false;
 }
 
-/// Whether the text passes have a blank at column `col`, and no underscore.
-bool text_blank(const WatchedLine& line, const bool* text, int col) {
-    for (int n = 0; n < line.passCount; ++n) {
-        if (text[n] && col < line.passes[n].len && line.passes[n].start[col] != ' ') return false;
-    }
-    return true;
-}
-
-/// Underscores that an underline pass writes over the blanks between words
-/// of the text passes: one finding for each run of them.
-void tell_underline_blanks(const WatchedLine& line, const Notes& notes) {
-    // An underline over a blank shows as an underscore in the merged line,
-    // and most overstruck lines show none.
-    if (!shows_underscore(line.image + first_column(line), line.imageLen - first_column(line))) {
-        return;
-    }
-    // Most overstruck lines are bold, with no pass of underscores alone.
-    bool text[kMaxFragments];
-    bool underline = false;
-    for (int n = 0; n < line.passCount; ++n) {
-        text[n] = holds_text(line.passes[n]);
-        underline = underline || !text[n];
-    }
-    if (!underline) return;
-    int textFirst = line.imageLen;
-    int textLast = -1;
-    for (int n = 0; n < line.passCount; ++n) {
-        const Fragment& p = line.passes[n];
-        if (!text[n]) continue;
-        int from = 0;
-        while (p.start[from] == ' ') ++from;  // a text pass has a byte that is not a blank
-        int to = p.len - 1;
-        while (p.start[to] == ' ') --to;
-        textFirst = from < textFirst ? from : textFirst;
-        textLast = to > textLast ? to : textLast;
-    }
-    const int first = first_column(line);
-    bool inRun = false;
-    for (int col = textFirst + 1; col < textLast; ++col) {
-        const bool struck = line.image[first + col] == '_' && text_blank(line, text, col);
-        if (struck && !inRun) {
-            notes.tell(at_column(line, FindingKind::kUnderlineBlank, first + col), line.at);
-        }
-        inRun = struck;
-    }
-}
-
 }  // namespace
-
-namespace {
-
-/// The byte of the line that shows in column `col` of a line whose strikes
-/// drawn with backspaces were merged, by the merge's rule, a backspace
-/// taking its pass back a column. Counted from 0.
-int64_t struck_byte(const WatchedLine& line, int col) {
-    int64_t at = -1;
-    unsigned char shown = ' ';
-    for (int n = 0; n < line.passCount; ++n) {
-        const Fragment& p = line.passes[n];
-        walk_backspaced(p, [&](int here, int i) {
-            if (here == col && strikes_through(shown, p.start[i])) {
-                at = (p.start - line.passes[0].start) + i;
-                shown = p.start[i];
-            }
-        });
-    }
-    return at < 0 ? col : at;
-}
-
-}  // namespace
-
-int64_t input_column(const WatchedLine& line, int index) {
-    int col = index;
-    if (line.pageBreak) {
-        if (index == 0) return line.pageBreakMoved ? 0 : line.pieceColumn + 1;
-        col = index - 1;
-    }
-    if (line.backspaced) {
-        return line.pieceColumn + struck_byte(line, col) + 1;
-    }
-    // The merge's rule, pass by pass: the first non-blank byte of a column
-    // stays, an underscore gives way to a later non-blank byte.
-    int stayed = -1;
-    unsigned char shown = ' ';
-    for (int n = 0; n < line.passCount; ++n) {
-        const Fragment& p = line.passes[n];
-        if (col >= p.len) continue;
-        const unsigned char b = p.start[col];
-        if (stayed < 0 || (b != shown && strikes_through(shown, b))) {
-            stayed = n;
-            shown = b;
-        }
-    }
-    const int64_t offset = stayed < 0 ? 0 : line.passes[stayed].start - line.passes[0].start;
-    return line.pieceColumn + offset + col + 1;
-}
 
 void tell_line_findings(const WatchedLine& line, const Notes& notes, bool byteFindings) {
-    if (line.check.marginColumn != 0) tell_margin(line, notes);
-    if (line.check.tooWide) tell_width(line, notes);
-    tell_margin_digits(line, notes);
-    tell_margin_number(line, notes);
-    tell_line_number(line, notes);
-    tell_kept_margin(line, notes);
-    if (byteFindings && !line.plain) tell_bytes(line, notes);
-    if (line.passCount > 1) tell_underline_blanks(line, notes);
+    const bool text = holds_text(line);
+    if (line.pageBreak) notes.page_started(text, line.at);
+    // A line of blanks, as the one of a page break often is, can only be too
+    // wide or hold a form feed, which the splitter blanked.
+    if (!text && !line.check.tooWide && line.lateFormFeed < 0) return;
+    LineColumns columns(line);
+    LineFindings found;
+    find_kept_margin(line, found);
+    if (line.check.marginColumn != 0) find_margin(line, columns, found);
+    if (line.check.tooWide) find_width(line, columns, found);
+    find_margin_digits(line, columns, found);
+    find_margin_number(line, columns, found);
+    find_line_number(line, columns, found);
+    find_form_feed(line, found);
+    ByteFindings bytes(line, byteFindings && !line.plain);
+    // An underline where the text has no character shows as an underscore,
+    // which most overstruck lines show none of.
+    const bool underlines =
+        overstruck(line) &&
+        shows_underscore(line.image + first_column(line), line.imageLen - first_column(line));
+    unsigned char blank[kImageSize];
+    UnderlineFindings struck(line, columns, blank, underlines);
+    // The bytes' findings, most of those of a line, are told in runs up to
+    // the next of the others.
+    for (int next = 0;;) {
+        const bool single = next < found.count();
+        const int one = single ? found[next].index : line.imageLen;
+        const int rank = single ? found[next].rank : kRankFormFeed;
+        const int u = struck.index();
+        const int beforeOne = rank < kRankBytes ? one : one + 1;
+        const int stop = u < beforeOne ? u : beforeOne;
+        while (bytes.index() < stop) notes.tell(bytes.take(columns), line.at);
+        if (single && (u >= line.imageLen || one < u || (one == u && rank < kRankUnderline))) {
+            notes.tell(found[next++].finding, line.at);
+        } else if (u < line.imageLen) {
+            notes.tell(struck.take(columns), line.at);
+        } else {
+            break;
+        }
+    }
 }
 
 }  // namespace folio

@@ -2,8 +2,8 @@
 // the margin and the width with their figures, the bytes written as escapes
 // or translated, and what the conversion changes in the author's text (the
 // start of the text taken with the margin, a line number kept, a margin
-// kept by a page break, an underline over a blank). Nothing here runs
-// without such an observer.
+// kept by a page break, an underline where the text has no character, a
+// page break lost). Nothing here runs without such an observer.
 //
 // Which lines may have one of these findings is stated once, here: the
 // facts of a line (LineFacts), each with the findings it guards, and
@@ -19,7 +19,7 @@
 // line the general way with the default build's, which shows a finding that
 // no fact guards. The findings that only the general route's lines can have
 // (a line without LF, a form feed that moves the page break to the next
-// line) are the general route's own.
+// line or loses it) are the general route's own.
 #pragma once
 
 #include <cstddef>
@@ -44,6 +44,14 @@ struct WatchedLine {
     bool pageBreakMoved = false;  ///< a form feed of the line before asked for the page break
     bool plain = false;           ///< no byte to convert
     bool backspaced = false;      ///< its strikes drawn with backspaces were merged
+    bool formFeedFirst = false;   ///< its first byte is a form feed, a blank in the image
+    /// The byte of the line, from 0 (the pieces before not counted), of its
+    /// first form feed after its first byte, which moves the page break to
+    /// the next line or loses it; -1 if none, or if it ends the last page.
+    int lateFormFeed = -1;
+    /// The input line that form feed moves the page break to; 0 where the
+    /// page break is lost (the line already starts a page, or none follows).
+    int64_t pageBreakTo = 0;
     LineCheck check;
     int64_t marginBefore = -1;  ///< the margin before the line; -1 if not learnt
     int64_t marginAfter = -1;
@@ -59,7 +67,7 @@ struct WatchedLine {
 };
 
 /// Whether the `strip` columns removed from `text` end in a digit, which the
-/// text may go on from.
+/// text may go on from (a superset of the lines with the margin's digits).
 inline bool margin_ends_in_digit(const unsigned char* text, int strip) {
     return strip > 0 && text[strip - 1] >= '0' && text[strip - 1] <= '9';
 }
@@ -72,11 +80,15 @@ inline bool margin_ends_in_digit(const unsigned char* text, int strip) {
 struct LineFacts {
     /// No text taught the margin yet, this line's included: a line number.
     bool marginUnlearnt = true;
-    /// It begins a page: a line number, a kept margin.
+    /// It begins a page: a line number, a kept margin, and the page's start
+    /// that the observer is told of.
     bool pageStart = true;
-    /// More than one pass, and an underscore shows: an underline over a blank.
+    /// More than one pass, and an underscore shows: an underline where the
+    /// text has no character (one pass strikes each column once, so it
+    /// overstrikes nothing).
     bool underscoreStruck = true;
-    /// The columns removed end in a digit: the margin's digits.
+    /// The columns removed end in a digit: the margin's digits, where the
+    /// text goes on from them.
     bool marginEndsInDigit = true;
     /// Its margin holds text, so it is written whole: the margin.
     bool marginText = true;
@@ -94,7 +106,8 @@ constexpr bool may_have_findings(const LineFacts& f) {
 }
 
 /// Whether the `len` bytes (0 or more) of an overstruck line's image at
-/// `text` show an underscore, which may stand over a blank.
+/// `text` show an underscore, which an underline may have written where the
+/// text has no character.
 inline bool shows_underscore(const unsigned char* text, int len) {
     return std::memchr(text, '_', static_cast<size_t>(len)) != nullptr;
 }
@@ -116,16 +129,14 @@ inline LineFacts checked_line_facts(const unsigned char* image, const LineCheck&
     return f;
 }
 
-/// Tells `notes`' observer of every finding of `line`, in the order of its
-/// columns by kind: margin, width, the margin's digits, bytes, underlines.
+/// Tells `notes`' observer of every finding of `line`, in the order of their
+/// columns in the printed line, and of the page it starts, if it starts
+/// one. Of findings in one column, the margin's comes first, then the
+/// width's, the margin's digits, a number the margin takes for a line
+/// number, a line number, the bytes, an underline and a form feed; a kept
+/// margin, which has no column, before them all.
 /// `byteFindings` as the run's options say.
 FOLIO_NOINLINE void tell_line_findings(const WatchedLine& line, const Notes& notes,
                                        bool byteFindings);
-
-/// The byte of the input line, from 1, that put column `index` of the
-/// merged line (the page break in front counted) into the printed line: in
-/// an overstruck line, the byte of the pass that stayed. 0 for a page break
-/// that a form feed of the line before asked for.
-int64_t input_column(const WatchedLine& line, int index);
 
 }  // namespace folio

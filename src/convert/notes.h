@@ -57,6 +57,12 @@ class Notes {
         }
     }
 
+    /// Tells the observer that a line at `at` starts a page, and whether it
+    /// holds text.
+    void page_started(bool holdsText, Output::Cursor at) const {
+        if (observer_ != nullptr && output_.tells_at(at)) observer_->on_page_start(holdsText);
+    }
+
   private:
     /// page_break for a page with an annotation.
     [[nodiscard]] FOLIO_NOINLINE Output::Cursor annotated_page_break(Output::Cursor out,

@@ -319,6 +319,7 @@ FOLIO_NOINLINE void watch_plain_line(const PlainRoute& route, const unsigned cha
     w.image = line.text;
     w.imageLen = line.len;
     w.pageBreak = pageBreak;
+    w.formFeedFirst = pageBreak;  // a line of the route starts a page with its own form feed
     w.plain = true;
     w.check = check;
     w.marginBefore = marginBefore;

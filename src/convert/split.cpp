@@ -290,7 +290,8 @@ RawLine Splitter::next(SplitMeasures& measures) {
     }
 
     // Every other line is scanned again from the block where its first byte
-    // that is not plain was found.
+    // that is not plain was found. The scan blanks the form feeds.
+    const bool formFeedFirst = data[0] == kFF;
     Scan scan{taken, pageBreakHere_, pageBreakNext_, table_, data, dataLen};
     bool tooMany = false;
     const int end = scan.run(first < 0 ? dataLen & ~15 : first & ~15, tooMany);
@@ -318,6 +319,7 @@ RawLine Splitter::next(SplitMeasures& measures) {
     }
     line.plain = scan.plain;
     line.lateFormFeed = scan.lateFormFeed;
+    line.formFeedFirst = formFeedFirst;
     return line;
 }
 

@@ -44,6 +44,8 @@ struct RawLine {
     int64_t inputLine = 0;      ///< the input's line, counted by LF from 1
     int64_t pieceColumn = 0;    ///< bytes of the same input line in earlier pieces
     int lateFormFeed = -1;      ///< offset of the first form feed after the line's first byte
+    /// Its first byte is a form feed, blanked in its pass.
+    bool formFeedFirst = false;
 };
 
 /// The bytes of the input from the current raw line on, as far as they are
@@ -103,6 +105,12 @@ class Splitter {
 
     /// A form feed of the line before asks that the next line begin a page.
     bool page_break_pending() const { return pageBreakNext_; }
+
+    /// Whether a raw line follows the one last taken: bytes are left, or the
+    /// input has not ended. A line reaches no further than its window, and
+    /// the read-ahead is topped up past a window before a line is taken, so
+    /// this is known once a line is.
+    bool more_input() const { return lineStart_ < dataEnd_ || !inputEnded_; }
 
     /// The input line that the next raw line begins.
     int64_t input_line() const { return inputLine_; }
