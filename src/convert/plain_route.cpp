@@ -536,8 +536,9 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
     }
     const unsigned char* const data = window.data;
     SpecialScan<Classify> scan{data, pos, Classify(data + pos)};
-    // A line with a byte to convert near its start, as a line with a tab
-    // in front of its text, is left at once, before anything is set up.
+    // A line whose first special byte, among its first 64, is a byte to
+    // convert or a form feed after its first byte (as in a line with a tab
+    // in front of its text) is left at once, before anything is set up.
     if (scan.specials != 0) {
         const unsigned char stop = data[scan.next(pos)];
         if (stop != kLF && stop != kCR && !(stop == kFF && scan.next(pos) == pos)) {
