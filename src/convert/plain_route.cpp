@@ -661,7 +661,7 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
         }
         if constexpr (kWatched) {
             // Nothing to convert: the route takes plain lines only.
-            if (may_have_findings(checked_line_facts(text, check, figures.leftMargin, pageBreak,
+            if (may_have_findings(checked_line_facts(text, check, marginBefore, pageBreak,
                                                      underscoreStruck, false))) {
                 const RouteLine watched{text, len, end, passes};
                 watch_plain_line(route, data + pos, end - pos, watched, pageBreak, check,
