@@ -1,18 +1,39 @@
 // folio-generate: writes printer-layout input for benchmarks and trials.
 //
-//   folio-generate [-s SEED] [-f PERMILLE] [-n BYTES] [DOCUMENT]
+//   folio-generate [-s SEED] [-f PERMILLE] [-n BYTES] [-m] [-l SHAPE] [DOCUMENT ...]
 //
-// It takes an IETF plain-text document (a short built-in one when none is
-// named) and lays it out as a line printer would get it, the document
-// repeated until at least BYTES bytes are written (default: once):
+// It takes IETF plain-text documents (a short built-in one when none is
+// named) and lays them out as a line printer would get them, each document
+// in turn, until at least BYTES bytes are written (default: each once):
 //   - a margin of 7 columns, with a line number on every fifth line;
 //   - headings (a short line that starts in column 0) struck two or three times,
 //     as passes separated by CR;
 //   - the requirement words (MUST, SHOULD, ...) underlined by an extra pass of
 //     blanks and underscores;
-//   - form feeds where the document has them.
+//   - form feeds where the documents have them, and one between documents
+//     that do not end with one.
+// Empty lines stay empty; with -m they carry the margin as text lines do
+// (its blanks, and on every fifth line its number).
 // With -f, about PERMILLE lines in a thousand get one fault: a tab, a grave
 // accent, a byte above 0x7F, a line over 72 columns or letters in the margin.
+//
+// With -l SHAPE, the lines are of one shape instead, made from the lines of
+// the documents in turn, for measuring what each shape costs:
+//   printer           the printer layout above (the default)
+//   raw               the documents as they stand, already in the final
+//                     layout (no margin, no passes), with -f's faults
+// and, after a first line that teaches a 7-column margin and a longest line
+// of 72 columns, as a document's first lines do:
+//   empty             empty lines
+//   blank             the margin's blanks alone
+//   numbered          a line number alone in the margin
+//   text              text with the margin, a line number on every fifth line
+//   bold              headings struck two or three times
+//   underline-after   text, then a pass of blanks and underscores under a word
+//   underline-before  the pass of underscores first, then the text
+//   page              a form feed alone, a line that starts a page
+//   tab               text with a tab in front, which the layout does not allow
+//   wide              text over 72 columns
 //
 //   folio-generate -r [-s SEED] [-n BYTES]
 //
@@ -211,20 +232,68 @@ bool find_requirement_word(const std::string& text, size_t& at, size_t& len) {
     return at != std::string::npos;
 }
 
+/// The shapes of -l.
+enum class Shape {
+    kPrinter,
+    kRaw,
+    kEmpty,
+    kBlank,
+    kNumbered,
+    kText,
+    kBold,
+    kUnderlineAfter,
+    kUnderlineBefore,
+    kPage,
+    kTab,
+    kWide,
+};
+
+struct ShapeName {
+    const char* name;
+    Shape shape;
+};
+
+constexpr ShapeName kShapes[] = {
+    {"printer", Shape::kPrinter},
+    {"raw", Shape::kRaw},
+    {"empty", Shape::kEmpty},
+    {"blank", Shape::kBlank},
+    {"numbered", Shape::kNumbered},
+    {"text", Shape::kText},
+    {"bold", Shape::kBold},
+    {"underline-after", Shape::kUnderlineAfter},
+    {"underline-before", Shape::kUnderlineBefore},
+    {"page", Shape::kPage},
+    {"tab", Shape::kTab},
+    {"wide", Shape::kWide},
+};
+
 struct Options {
     uint64_t seed = 1;
     unsigned faultsPerMille = 0;
     uint64_t bytes = 0;
-    const char* document = nullptr;
+    std::vector<const char*> documents;
     bool randomLines = false;
+    bool marginOnEmpty = false;
+    Shape shape = Shape::kPrinter;
 };
 
 [[noreturn]] void usage() {
     std::fputs(
-        "usage: folio-generate [-s SEED] [-f PERMILLE] [-n BYTES] [DOCUMENT]\n"
-        "       folio-generate -r [-s SEED] [-n BYTES]\n",
+        "usage: folio-generate [-s SEED] [-f PERMILLE] [-n BYTES] [-m] [-l SHAPE] [DOCUMENT ...]\n"
+        "       folio-generate -r [-s SEED] [-n BYTES]\n"
+        "shapes:",
         stderr);
+    for (const ShapeName& s : kShapes) std::fprintf(stderr, " %s", s.name);
+    std::fputs("\n", stderr);
     std::exit(2);
+}
+
+Shape shape_named(const std::string& name) {
+    for (const ShapeName& s : kShapes) {
+        if (name == s.name) return s.shape;
+    }
+    usage();
 }
 
 Options parse(int argc, char** argv) {
@@ -236,6 +305,10 @@ Options parse(int argc, char** argv) {
             o.randomLines = true;
             continue;
         }
+        if (flag == "-m") {
+            o.marginOnEmpty = true;
+            continue;
+        }
         if (i + 1 >= argc) usage();
         const char* value = argv[++i];
         if (flag == "-s") {
@@ -244,28 +317,22 @@ Options parse(int argc, char** argv) {
             o.faultsPerMille = static_cast<unsigned>(std::strtoul(value, nullptr, 10));
         } else if (flag == "-n") {
             o.bytes = std::strtoull(value, nullptr, 10);
+        } else if (flag == "-l") {
+            o.shape = shape_named(value);
         } else {
             usage();
         }
     }
-    if (i + 1 < argc) usage();
-    if (i < argc) o.document = argv[i];
-    if (o.randomLines && (o.document != nullptr || o.faultsPerMille != 0)) usage();
+    for (; i < argc; ++i) o.documents.push_back(argv[i]);
+    if (o.randomLines && (!o.documents.empty() || o.faultsPerMille != 0 || o.marginOnEmpty ||
+                          o.shape != Shape::kPrinter)) {
+        usage();
+    }
     return o;
 }
 
-std::vector<std::string> read_lines(const Options& o) {
-    std::string text = kBuiltIn;
-    if (o.document != nullptr) {
-        std::ifstream in(o.document, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "folio-generate: cannot read %s\n", o.document);
-            std::exit(1);
-        }
-        std::ostringstream all;
-        all << in.rdbuf();
-        text = all.str();
-    }
+/// The lines of `text`, without their LF (nor a CR before it).
+std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < text.size()) {
@@ -279,15 +346,34 @@ std::vector<std::string> read_lines(const Options& o) {
     return lines;
 }
 
-/// Spoils `line` (margin included) with one fault of a kind chosen at random.
-void add_fault(std::string& line, Random& random) {
-    const size_t text = 7;
-    switch (random.below(5)) {
+/// The lines of each document named, or of the built-in one.
+std::vector<std::vector<std::string>> read_documents(const Options& o) {
+    std::vector<std::vector<std::string>> documents;
+    if (o.documents.empty()) {
+        documents.push_back(lines_of(kBuiltIn));
+    }
+    for (const char* name : o.documents) {
+        std::ifstream in(name, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "folio-generate: cannot read %s\n", name);
+            std::exit(1);
+        }
+        std::ostringstream all;
+        all << in.rdbuf();
+        documents.push_back(lines_of(all.str()));
+    }
+    return documents;
+}
+
+/// Spoils `line`, whose text begins after `margin` columns, with one fault of
+/// a kind chosen at random; without a margin, none goes there.
+void add_fault(std::string& line, size_t margin, Random& random) {
+    switch (random.below(margin > 0 ? 5 : 4)) {
         case 0:  // a tab in place of the first blanks of the text
-            line.insert(text, "\t");
+            line.insert(margin, "\t");
             break;
         case 1:
-            line.insert(text + random.below(static_cast<uint32_t>(line.size() - text)), "`");
+            line.insert(margin + random.below(static_cast<uint32_t>(line.size() - margin)), "`");
             break;
         case 2:
             line += " caf\xc3\xa9";
@@ -464,67 +550,191 @@ int write_random_lines(const Options& o) {
     return 0;
 }
 
+/// Writes lines to standard output, each with its LF, and counts their bytes.
+class LineWriter {
+  public:
+    LineWriter() { std::setvbuf(stdout, buffer_, _IOFBF, sizeof buffer_); }
+    void line(const std::string& text) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fputc('\n', stdout);
+        written_ += text.size() + 1;
+    }
+    uint64_t written() const { return written_; }
+    int finish() {
+        if (std::fflush(stdout) != 0) {
+            std::fputs("folio-generate: cannot write\n", stderr);
+            return 1;
+        }
+        return 0;
+    }
+
+  private:
+    char buffer_[1 << 16];
+    uint64_t written_ = 0;
+};
+
+constexpr size_t kMargin = 7;
+
+/// The margin of the `number`th line: blanks, and on every fifth line its
+/// number.
+std::string margin_of(uint64_t number) {
+    if (number % 5 != 0) return std::string(kMargin, ' ');
+    char margin[16];
+    std::snprintf(margin, sizeof margin, "%4llu   ",
+                  static_cast<unsigned long long>(number % 10000));
+    return margin;
+}
+
+/// A heading: a short line that starts in column 0. The full-width page
+/// headers and footers are not headings.
+bool is_heading(const std::string& text) {
+    return !text.empty() && text[0] != ' ' && text.size() < 60;
+}
+
+/// The `number`th line of text (no form feed in it) in the printer layout.
+std::string printer_line(const std::string& text, uint64_t number, const Options& o,
+                         Random& random) {
+    std::string line = text.empty() && !o.marginOnEmpty ? std::string() : margin_of(number) + text;
+    if (o.faultsPerMille > 0 && !text.empty() && random.below(1000) < o.faultsPerMille) {
+        add_fault(line, kMargin, random);
+    }
+    std::string out = line;
+    size_t at = 0;
+    size_t len = 0;
+    if (is_heading(text)) {
+        for (uint32_t pass = 1 + random.below(2); pass > 0; --pass) {
+            out += '\r';
+            out += line;
+        }
+    } else if (find_requirement_word(text, at, len)) {
+        out += '\r';
+        out.append(kMargin + at, ' ');
+        out.append(len, '_');
+    }
+    return out;
+}
+
+/// The documents laid out in turn, in the printer layout or as they stand,
+/// until `o.bytes` are written.
+void write_documents(const std::vector<std::vector<std::string>>& documents, const Options& o,
+                     LineWriter& out) {
+    Random random(o.seed);
+    uint64_t number = 0;
+    do {
+        for (size_t d = 0; d < documents.size(); ++d) {
+            const std::vector<std::string>& lines = documents[d];
+            for (const std::string& text : lines) {
+                if (text.find('\f') != std::string::npos) {
+                    out.line(text);  // a page break stays as the document has it
+                } else if (o.shape == Shape::kRaw) {
+                    std::string line = text;
+                    if (o.faultsPerMille > 0 && !text.empty() &&
+                        random.below(1000) < o.faultsPerMille) {
+                        add_fault(line, 0, random);
+                    }
+                    out.line(line);
+                } else {
+                    out.line(printer_line(text, ++number, o, random));
+                }
+            }
+            // Copies of a document, and documents one after another, are
+            // pages of their own.
+            const bool more = out.written() < o.bytes || d + 1 < documents.size();
+            if (more && (lines.empty() || lines.back().find('\f') == std::string::npos)) {
+                out.line("\f");
+            }
+        }
+    } while (out.written() < o.bytes);
+}
+
+/// The line of `shape` made from the `number`th line of text of a document,
+/// or false if that line gives none.
+bool shape_line(Shape shape, const std::string& text, uint64_t number, Random& random,
+                std::string& line) {
+    size_t at = 0;
+    size_t len = 0;
+    switch (shape) {
+        case Shape::kEmpty:
+            line.clear();
+            return true;
+        case Shape::kBlank:
+            line.assign(kMargin, ' ');
+            return true;
+        case Shape::kNumbered:
+            line = margin_of(number * 5);
+            return true;
+        case Shape::kPage:
+            line = "\f";
+            return true;
+        case Shape::kText:
+            line = margin_of(number) + text;
+            return !text.empty();
+        case Shape::kBold:
+            line = margin_of(number) + text;
+            for (uint32_t pass = 1 + random.below(2); pass > 0; --pass) {
+                line += '\r' + margin_of(number) + text;
+            }
+            return is_heading(text);
+        case Shape::kUnderlineAfter:
+        case Shape::kUnderlineBefore: {
+            if (!find_requirement_word(text, at, len)) return false;
+            const std::string underline = std::string(kMargin + at, ' ') + std::string(len, '_');
+            const std::string words = margin_of(number) + text;
+            line = shape == Shape::kUnderlineAfter ? words + '\r' + underline
+                                                   : underline + '\r' + words;
+            return true;
+        }
+        case Shape::kTab:
+            line = margin_of(number) + '\t' + text;
+            return !text.empty();
+        case Shape::kWide:
+            line = margin_of(number) + text;
+            line.append(line.size() < 80 ? 80 - line.size() : 1, 'w');
+            return !text.empty();
+        case Shape::kPrinter:
+        case Shape::kRaw:
+            break;
+    }
+    return false;
+}
+
+/// Lines of one shape, made from the documents' lines in turn, until
+/// `o.bytes` are written (each document once by default), after a line that
+/// teaches the margin and the longest line. False if the documents give no
+/// line of the shape.
+bool write_shape(const std::vector<std::vector<std::string>>& documents, const Options& o,
+                 LineWriter& out) {
+    Random random(o.seed);
+    out.line(std::string(kMargin, ' ') + std::string(72, '-'));
+    uint64_t number = 0;
+    std::string line;
+    do {
+        const uint64_t before = out.written();
+        for (const std::vector<std::string>& lines : documents) {
+            for (const std::string& text : lines) {
+                if (text.find('\f') == std::string::npos &&
+                    shape_line(o.shape, text, ++number, random, line)) {
+                    out.line(line);
+                }
+            }
+        }
+        if (out.written() == before) return false;
+    } while (out.written() < o.bytes);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
     if (o.randomLines) return write_random_lines(o);
-    const std::vector<std::string> lines = read_lines(o);
-    Random random(o.seed);
-    static char outBuffer[1 << 16];
-    std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
-
-    uint64_t written = 0;
-    uint64_t number = 0;
-    std::string out;
-    do {
-        for (const std::string& text : lines) {
-            out.clear();
-            if (text.find('\f') != std::string::npos) {
-                out = text;  // a page break stays as the document has it
-            } else {
-                ++number;
-                char margin[16];
-                if (number % 5 == 0) {
-                    std::snprintf(margin, sizeof margin, "%4llu   ",
-                                  static_cast<unsigned long long>(number % 10000));
-                } else {
-                    std::memcpy(margin, "       ", 8);
-                }
-                std::string line = text.empty() ? std::string() : margin + text;
-                if (o.faultsPerMille > 0 && !text.empty() &&
-                    random.below(1000) < o.faultsPerMille) {
-                    add_fault(line, random);
-                }
-                out = line;
-                size_t at = 0;
-                size_t len = 0;
-                // Headings start in column 0; the full-width page headers and
-                // footers are not headings.
-                if (!text.empty() && text[0] != ' ' && text.size() < 60) {
-                    for (uint32_t pass = 1 + random.below(2); pass > 0; --pass) {
-                        out += '\r';
-                        out += line;
-                    }
-                } else if (find_requirement_word(text, at, len)) {
-                    out += '\r';
-                    out.append(7 + at, ' ');
-                    out.append(len, '_');
-                }
-            }
-            out += '\n';
-            std::fwrite(out.data(), 1, out.size(), stdout);
-            written += out.size();
-        }
-        // Copies of the document are pages of their own.
-        if (written < o.bytes && (lines.empty() || lines.back().find('\f') == std::string::npos)) {
-            std::fwrite("\f\n", 1, 2, stdout);
-            written += 2;
-        }
-    } while (written < o.bytes);
-    if (std::fflush(stdout) != 0) {
-        std::fputs("folio-generate: cannot write\n", stderr);
+    const std::vector<std::vector<std::string>> documents = read_documents(o);
+    LineWriter out;
+    if (o.shape == Shape::kPrinter || o.shape == Shape::kRaw) {
+        write_documents(documents, o, out);
+    } else if (!write_shape(documents, o, out)) {
+        std::fputs("folio-generate: the documents have no line of that shape\n", stderr);
         return 1;
     }
-    return 0;
+    return out.finish();
 }

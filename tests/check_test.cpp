@@ -395,6 +395,11 @@ std::vector<FindingCase> note_cases() {
          "doc.txt:1:4: note: a margin of 6 columns counts '12' as a line number; if it is text, "
          "use --margin=3 [margin-number]\n",
          0},
+        {"the same after a blank line, which the route of plain lines takes",
+         "\n   12 December 2026\n   1  Introduction\n",
+         "doc.txt:2:4: note: a margin of 6 columns counts '12' as a line number; if it is text, "
+         "use --margin=3 [margin-number]\n",
+         0},
         {"a line number, leading zeros and all", "  007   Title\n",
          "doc.txt:1:3: note: a margin of 8 columns counts '007' as a line number; if it is text, "
          "use --margin=2 [margin-number]\n",

@@ -79,6 +79,18 @@ TEST(Findings, NameTheInputLineAndColumnOfEveryMark) {
          repeat("a\n", 59) + "\f" + std::string(80, 'w') + "\n",
          {{K::kPageLength, 59, 0, 1}, {K::kWidth, 60, 72, 82}}},
         {"no linefeed at the end", "a\nb", {{K::kNoLinefeed, 2, 0, 1}}},
+        // A line of margin bytes alone, once the margin is learnt, loses
+        // them all and has no finding; before, or at a page start, it is
+        // written whole with its line number.
+        {"a line number alone before the margin is learnt",
+         "  12   \n" + margin + "Title\n",
+         {{K::kLineNumber, 1, 3, 0}}},
+        {"line numbers alone once the margin is learnt",
+         margin + "Title\n  12   \n     12\n  3\n" + margin + "text\n",
+         {}},
+        {"a line number alone at a page start",
+         margin + "Title\n\f  12   \n" + margin + "text\n",
+         {{K::kLineNumber, 2, 4, 1}}},
     };
     for (const FindingCase& c : cases) {
         SCOPED_TRACE(c.why);
@@ -122,6 +134,18 @@ TEST(RunOptions, AGivenMarginIsRemovedOnBothRoutesAndNoneIsLearnt) {
         const Conversion r = convert(c.in, setup);
         EXPECT_EQ(r.output, c.out);
         EXPECT_EQ(r.state.checks.leftMargin, c.margin);
+    }
+    // No text taught the margin, so a line of margin bytes alone may be the
+    // longest line yet; it is measured as any other.
+    for (const bool watched : {true, false}) {
+        SCOPED_TRACE(watched ? "watched" : "as in folio");
+        ConvertSetup setup;
+        setup.margin = 10;
+        setup.watchLines = watched;
+        const Conversion r = convert("ab\n" + std::string(9, ' ') + "\n\n", setup);
+        EXPECT_EQ(r.output, "#@# next line has nonblanks in left margin in column: 2\nab\n\n\n");
+        EXPECT_EQ(r.state.split.maxRawLen, 10);
+        EXPECT_EQ(r.state.split.maxFragmentLen, 9);
     }
 }
 
@@ -322,10 +346,12 @@ struct EdgeCase {
     std::string out;
 };
 
-// Lines of passes merge as they are found on the route of plain lines, and a
-// pass over columns that the first pass settled is passed over; the build that
-// sends every line the general way must give the same images. No observer
-// watches the lines, as in folio, which the route's own merge is for.
+// Lines of passes merge as they are found on the route of plain lines: a
+// pass that changes nothing is passed over, one that shows itself in every
+// column is the image, and the image is made only when a pass changes it;
+// the build that sends every line the general way must give the same
+// images. Without an observer, as in folio, and with one that watches the
+// lines, as folio-check's, whose route keeps the passes too.
 std::string converted_unwatched(std::string_view input) {
     std::string output;
     Converter converter;
@@ -356,13 +382,28 @@ TEST(OverstruckLines, MergeTheSameOnBothRoutes) {
          "0123456789abcdefgh ij\r" + repeat("0123456789abcdefgh\r", 3) + std::string(18, ' ') +
              "XY\n",
          "0123456789abcdefghXij\n"},
+        {"an underline after the text, under its letters", "   MUST go\r   ____\n", "   MUST go\n"},
+        {"an underline before the text, under its letters", "   ____\r   MUST go\n",
+         "   MUST go\n"},
+        {"an underline after the text, over a blank", "   MUST NOT\r   ________\n",
+         "   MUST_NOT\n"},
+        {"an underline before the text, over a blank", "   ________\r   MUST NOT\n",
+         "   MUST_NOT\n"},
+        {"an underline before shorter text, past its end", "   _____\r   MUST\n", "   MUST_\n"},
+        {"an underline wider than a block before the text",
+         std::string(20, '_') + "\r" + std::string(18, 'a') + " b\r" + std::string(20, ' ') + "c\n",
+         std::string(18, 'a') + "_bc\n"},
+        {"a pass after text that took the underline's place", "  __ \r  ab \r    c\n", "  abc\n"},
+        {"a pass over a blank after an underline under letters", "ab cd\r__\r  X\n", "abXcd\n"},
     };
     for (const EdgeCase& c : cases) {
-        SCOPED_TRACE(c.why);
         // The route takes lines whose window is read whole.
         const std::string tail = repeat("y\n", kRawWindow);
-        EXPECT_TRUE(converted_unwatched("x\n" + c.line + c.line + tail) ==
-                    "x\n" + c.out + c.out + tail);
+        const std::string in = "x\n" + c.line + c.line + tail;
+        const std::string out = "x\n" + c.out + c.out + tail;
+        SCOPED_TRACE(c.why);
+        EXPECT_TRUE(converted_unwatched(in) == out);
+        EXPECT_TRUE(convert(in).output == out) << "watched";
     }
 }
 

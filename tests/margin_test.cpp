@@ -17,14 +17,20 @@ struct MarginCase {
     int intrusions;
 };
 
+// Lines are watched as folio-check watches them, or not, as in folio: the
+// route of plain lines takes them in other ways.
 template <size_t N>
 void expect_margins(const MarginCase (&cases)[N]) {
     for (const MarginCase& c : cases) {
-        SCOPED_TRACE(c.why);
-        const Conversion r = convert(c.in);
-        EXPECT_EQ(r.output, c.out);
-        EXPECT_EQ(r.state.checks.leftMargin, c.margin);
-        EXPECT_EQ(r.state.checks.marginErrorCount, c.intrusions);
+        for (const bool watched : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.why << (watched ? ", watched" : ", as in folio"));
+            ConvertSetup setup;
+            setup.watchLines = watched;
+            const Conversion r = convert(c.in, setup);
+            EXPECT_EQ(r.output, c.out);
+            EXPECT_EQ(r.state.checks.leftMargin, c.margin);
+            EXPECT_EQ(r.state.checks.marginErrorCount, c.intrusions);
+        }
     }
 }
 
@@ -36,9 +42,21 @@ TEST(MarginCheck, LearnsRemovesAndChecksTheMargin) {
         {"letters in the margin", title + "   ab  text\n",
          "Title\n" + std::string(kIntrusion) + "5\n   ab  text\n", 7, 1},
         {"a line shorter than the margin", title + "   \n 12\n", "Title\n\n\n", 7, 0},
+        // Each of these is taken by the loop of ordinary lines, between two
+        // text lines.
+        {"a line of exactly the margin's blanks", title + "       \n       x\n", "Title\n\nx\n", 7,
+         0},
+        {"a line number alone in the margin", title + "  12   \n     12\n    123\n       x\n",
+         "Title\n\n\n\nx\n", 7, 0},
+        {"a short line with text after margin bytes", title + "  12 ab\n       x\n",
+         "Title\n" + std::string(kIntrusion) + "7\n  12 ab\nx\n", 7, 1},
+        {"margin bytes alone at a page start are written whole", title + "\f  12   \n       x\n",
+         "Title\n\f   12   \nx\n", 7, 0},
         {"a short line with text", title + " ab\n",
          "Title\n" + std::string(kIntrusion) + "3\n ab\n", 7, 1},
         {"blank lines teach nothing", "\n   \n 1 \n" + title, "\n   \n 1 \nTitle\n", 7, 0},
+        {"margin bytes alone as wide as the margin teach nothing",
+         "       \n  12   \n" + title + "       \n", "       \n  12   \nTitle\n\n", 7, 0},
         {"digits are margin bytes", "123 abc\n", "abc\n", 4, 0},
         {"text in column 0 removes nothing", "Title\n   x\n", "Title\n   x\n", 0, 0},
         {"an escape in column 0 is text", "\tx\n  y\n", "#@09#x\n  y\n", 0, 0},

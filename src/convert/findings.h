@@ -110,11 +110,21 @@ struct Repair {
     int32_t writtenLen = 0;
 };
 
-/// Receives every finding of a run, in the order of the output.
+/// Receives every finding of a run that it takes, in the order of the
+/// output.
 class FindingObserver {
   public:
     virtual ~FindingObserver() = default;
     virtual void on_finding(const Finding& finding) = 0;
+    /// Whether it is told of the findings of `kind`. A run whose output is
+    /// written on a second thread waits for that thread before it tells of a
+    /// finding (none is told past a line that failed to be written), so a
+    /// finding that the observer does not take would cost that wait for
+    /// nothing.
+    virtual bool takes(FindingKind kind) const {
+        (void)kind;
+        return true;
+    }
     /// Told, with the findings of the lines, of each line that starts a
     /// page: whether it holds a byte other than a blank.
     virtual void on_page_start(bool holdsText) { (void)holdsText; }

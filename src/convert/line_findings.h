@@ -78,7 +78,8 @@ inline bool margin_ends_in_digit(const unsigned char* text, int strip) {
 /// knows it for every line it asks about sets it as a constant, which the
 /// compiler folds.
 struct LineFacts {
-    /// No text taught the margin yet, this line's included: a line number.
+    /// No line before this one taught the margin, which this one may: a line
+    /// number, and the note on a number in the margin that the line teaches.
     bool marginUnlearnt = true;
     /// It begins a page: a line number, a kept margin, and the page's start
     /// that the observer is told of.
@@ -113,13 +114,13 @@ inline bool shows_underscore(const unsigned char* text, int len) {
 }
 
 /// The facts of a line once it is checked as `check`: its merged `image`
-/// (the page break in front if `pageBreak`), `marginAfter` the margin after
-/// it, -1 if none is learnt yet.
+/// (the page break in front if `pageBreak`), `marginBefore` the margin before
+/// it, -1 if none was learnt yet.
 inline LineFacts checked_line_facts(const unsigned char* image, const LineCheck& check,
-                                    int64_t marginAfter, bool pageBreak, bool underscoreStruck,
+                                    int64_t marginBefore, bool pageBreak, bool underscoreStruck,
                                     bool bytesToConvert) {
     LineFacts f;
-    f.marginUnlearnt = marginAfter == -1;
+    f.marginUnlearnt = marginBefore == -1;
     f.pageStart = pageBreak;
     f.marginText = check.marginColumn != 0;
     f.tooWide = check.tooWide;

@@ -163,6 +163,13 @@ struct OrdinaryLine {
     unsigned marginBits = 0;  ///< the margin's bits in margin_text
     unsigned widthBelow = 0;  ///< the width less one is below this; 0 where no line is ordinary
     int64_t longest = 0;      ///< the width of the longest lines, which are counted
+    /// The bytes of the longest ordinary line without its LF, its margin
+    /// included.
+    int widest = 0;
+    /// The bytes of an ordinary line as wide as the longest lines, its
+    /// margin included, if less than kRawWindow; kRawWindow and more are too
+    /// many for any line of one pass.
+    int longestLen = 0;
 
     explicit OrdinaryLine(const CheckFigures& f) {
         if (f.leftMargin < 0 || f.leftMargin > 16) {
@@ -172,12 +179,22 @@ struct OrdinaryLine {
         marginBits = first_bytes(margin);
         longest = f.longestLine;
         widthBelow = static_cast<unsigned>(longest < kMaxColumns ? longest : kMaxColumns);
+        widest = margin + static_cast<int>(widthBelow);
+        longestLen = margin + static_cast<int>(longest < kRawWindow ? longest : kRawWindow);
     }
 
     /// Whether the line of `visibleLen` bytes without its LF is ordinary.
     bool is(const unsigned char* line, int visibleLen, const MarginBlocks& blocks) const {
         const unsigned widthLess1 = static_cast<unsigned>(visibleLen - margin - 1);
         return (widthLess1 < widthBelow) & ((margin_text(line, blocks) & marginBits) == 0);
+    }
+
+    /// Whether the line of `visibleLen` bytes without its LF, as many as the
+    /// margin's or fewer, holds margin bytes alone: check_figures would
+    /// remove it whole and change no figure, once there is a longest line.
+    bool is_margin_only(const unsigned char* line, int visibleLen,
+                        const MarginBlocks& blocks) const {
+        return visibleLen <= margin && (margin_text(line, blocks) & first_bytes(visibleLen)) == 0;
     }
 
     /// Counts an ordinary line of `visibleLen` bytes among the longest, if

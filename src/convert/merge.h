@@ -62,15 +62,87 @@ inline int settled_columns(const unsigned char* bytes, int len) {
 /// stays or gave way to one that stays. The blocks of 16 bytes that hold
 /// them must be readable.
 inline bool repeats_first_pass(const unsigned char* pass, const unsigned char* first, int len) {
-    int i = 0;
-    for (; i + 16 <= len; i += 16) {
-        if (mask16(reinterpret_cast<Bytes16>(load16(pass + i) == load16(first + i))) != 0xFFFF) {
+    if (len < 16) {
+        const unsigned rest = first_bytes(len);
+        return (mask16(reinterpret_cast<Bytes16>(load16(pass) == load16(first))) & rest) == rest;
+    }
+    // Block by block, the last block ending with the pass: it may overlap
+    // the one before, which is harmless for a comparison.
+    const unsigned char* const lastPass = pass + len - 16;
+    const unsigned char* const lastFirst = first + len - 16;
+    for (; pass < lastPass; pass += 16, first += 16) {
+        if (mask16(reinterpret_cast<Bytes16>(load16(pass) == load16(first))) != 0xFFFF) {
             return false;
         }
     }
-    const unsigned rest = (1u << (len - i)) - 1;
-    return (mask16(reinterpret_cast<Bytes16>(load16(pass + i) == load16(first + i))) & rest) ==
-           rest;
+    return mask16(reinterpret_cast<Bytes16>(load16(lastPass) == load16(lastFirst))) == 0xFFFF;
+}
+
+/// The columns of 16 that the bytes `c` of a later pass change, laid over
+/// the bytes `shown`, by the rule of overlay16: a byte other than a blank
+/// over a blank, and one other than a blank or an underscore over an
+/// underscore.
+inline unsigned changed_columns16(Bytes16 c, Bytes16 shown) {
+    const Bytes16 blank = Bytes16{} + ' ';
+    const Bytes16 underscore = Bytes16{} + '_';
+    const Bytes16 nonBlank = ~reinterpret_cast<Bytes16>(c == blank);
+    const Bytes16 changed = nonBlank & (reinterpret_cast<Bytes16>(shown == blank) |
+                                        (reinterpret_cast<Bytes16>(shown == underscore) &
+                                         ~reinterpret_cast<Bytes16>(c == underscore)));
+    return mask16(changed);
+}
+
+/// Whether the `len` bytes at `pass`, laid over the first pass at `first`
+/// (as long or longer), change nothing that the first pass shows, as an
+/// underline under letters does: then they change nothing laid over an
+/// image of the first pass and any others after it either, since a column
+/// that the first pass settles stays, and one that a later pass changed
+/// shows a byte that stays too. The blocks of 16 bytes that hold them must
+/// be readable.
+inline bool changes_nothing(const unsigned char* pass, const unsigned char* first, int len) {
+    if (len < 16) {
+        return (changed_columns16(load16(pass), load16(first)) & first_bytes(len)) == 0;
+    }
+    const unsigned char* const lastPass = pass + len - 16;
+    const unsigned char* const lastFirst = first + len - 16;
+    for (; pass < lastPass; pass += 16, first += 16) {
+        if (changed_columns16(load16(pass), load16(first)) != 0) {
+            return false;
+        }
+    }
+    return changed_columns16(load16(lastPass), load16(lastFirst)) == 0;
+}
+
+/// The columns of 16 where the bytes `c` of a later pass, laid over the
+/// bytes `shown`, do not show themselves: where `shown` is neither a blank
+/// nor `c`, and is not an underscore that a byte other than a blank takes.
+inline unsigned unshown_columns16(Bytes16 c, Bytes16 shown) {
+    const Bytes16 blank = Bytes16{} + ' ';
+    const Bytes16 underscore = Bytes16{} + '_';
+    const Bytes16 stays =
+        ~reinterpret_cast<Bytes16>(shown == blank) & ~reinterpret_cast<Bytes16>(shown == c) &
+        (~reinterpret_cast<Bytes16>(shown == underscore) | reinterpret_cast<Bytes16>(c == blank));
+    return mask16(stays);
+}
+
+/// Whether a pass laid over the `firstLen` bytes of the first pass at
+/// `first`, and at least as long, shows itself in every column, as text
+/// laid over an underline under its letters does: the image is then the
+/// pass as it stands. The blocks of 16 bytes that hold them must be
+/// readable.
+inline bool replaces_first_pass(const unsigned char* pass, const unsigned char* first,
+                                int firstLen) {
+    if (firstLen < 16) {
+        return (unshown_columns16(load16(pass), load16(first)) & first_bytes(firstLen)) == 0;
+    }
+    const unsigned char* const lastPass = pass + firstLen - 16;
+    const unsigned char* const lastFirst = first + firstLen - 16;
+    for (; pass < lastPass; pass += 16, first += 16) {
+        if (unshown_columns16(load16(pass), load16(first)) != 0) {
+            return false;
+        }
+    }
+    return unshown_columns16(load16(lastPass), load16(lastFirst)) == 0;
 }
 
 /// 16 bytes of 0xFF, then 16 of 0: the 16 read from 16 - n are the first n

@@ -34,9 +34,15 @@ class Notes {
     bool counts_characters() const { return charColumns_; }
 
     /// Closes the page of `pages` that a page break ends, and writes its
-    /// annotation at `out`: it stands after the page it describes.
-    [[nodiscard]] FOLIO_NOINLINE Output::Cursor page_break(Output::Cursor out,
-                                                           PageFigures& pages) const;
+    /// annotation at `out`: it stands after the page it describes. Most
+    /// pages have none, and are closed where the page break is met.
+    [[nodiscard]] Output::Cursor page_break(Output::Cursor out, PageFigures& pages) const {
+        if (pages.pageLines > kMaxPageLines || pageLengths_) {
+            return annotated_page_break(out, pages);
+        }
+        close_page(pages);
+        return out;
+    }
 
     /// The margin and width annotations of a line of input line
     /// `inputLine`, in that order, written at `out` before the line.
@@ -44,9 +50,11 @@ class Notes {
                                                            int64_t inputLine) const;
 
     /// Tells the observer of a finding that has no annotation, made where
-    /// the output is at `at`.
+    /// the output is at `at`, if it takes such findings.
     void tell(const Finding& finding, Output::Cursor at) const {
-        if (observer_ != nullptr && output_.tells_at(at)) observer_->on_finding(finding);
+        if (observer_ != nullptr && observer_->takes(finding.kind) && output_.tells_at(at)) {
+            observer_->on_finding(finding);
+        }
     }
 
     /// Tells the observer of a repair, made where the output is at `at`.
@@ -61,6 +69,10 @@ class Notes {
     }
 
   private:
+    /// page_break for a page with an annotation.
+    [[nodiscard]] FOLIO_NOINLINE Output::Cursor annotated_page_break(Output::Cursor out,
+                                                                     PageFigures& pages) const;
+
     Output& output_;
     bool pageLengths_;
     FindingObserver* observer_;

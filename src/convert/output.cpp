@@ -1,31 +1,24 @@
 #include "convert/output.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 namespace folio {
 
-Output::Cursor Output::note(Cursor cursor, const char* format, ...) {
-    if (!notes_) {
-        return cursor;
+void Output::append_part(unsigned char*& at, int64_t number) {
+    // The digits from the last, into room for the most an int64_t has.
+    unsigned char digits[20];
+    int n = 0;
+    uint64_t rest = number < 0 ? 0 - static_cast<uint64_t>(number) : static_cast<uint64_t>(number);
+    do {
+        digits[n++] = static_cast<unsigned char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (number < 0) {
+        *at++ = '-';
     }
-    if (static_cast<size_t>(buffer_ + kOutputBufferSize - cursor.at) < kLongestNote) {
-        cursor = make_room(cursor);
-        if (cursor.at == cursor.end) {
-            return cursor;  // failed: the next line reports it
-        }
+    while (n > 0) {
+        *at++ = digits[--n];
     }
-    std::va_list args;
-    va_start(args, format);
-    const int n =
-        std::vsnprintf(reinterpret_cast<char*>(cursor.at),
-                       static_cast<size_t>(buffer_ + kOutputBufferSize - cursor.at), format, args);
-    va_end(args);
-    if (n > 0) {
-        cursor.at += n;
-    }
-    return cursor;
 }
 
 Output::Cursor Output::make_room(Cursor cursor) {

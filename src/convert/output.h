@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "convert/byte_io.h"
 #include "convert/bytes16.h"
@@ -102,13 +103,24 @@ class Output {
         return true;
     }
 
-    /// Appends an annotation line at `cursor` and gives the cursor after it.
-    /// A failure to hand on the output is reported by the next line.
-    [[nodiscard]] Cursor note(Cursor cursor, const char* format, ...)
-#if defined(__GNUC__)
-        __attribute__((format(printf, 3, 4)))
-#endif
-        ;
+    /// Appends an annotation line at `cursor`, its `parts` one after the
+    /// other: texts, and whole numbers in decimal; gives the cursor after
+    /// it. The parts hold at most kLongestNote bytes. A failure to hand on
+    /// the output is reported by the next line.
+    template <typename... Parts>
+    [[nodiscard]] Cursor note(Cursor cursor, const Parts&... parts) {
+        if (!notes_) {
+            return cursor;
+        }
+        if (static_cast<size_t>(buffer_ + kOutputBufferSize - cursor.at) < kLongestNote) {
+            cursor = make_room(cursor);
+            if (cursor.at == cursor.end) {
+                return cursor;  // failed: the next line reports it
+            }
+        }
+        (append_part(cursor.at, parts), ...);
+        return cursor;
+    }
 
     /// Hands everything before `cursor` to the sink, at the end of a run,
     /// and waits until all is written; false if it was not all taken.
@@ -137,6 +149,14 @@ class Output {
     }
 
   private:
+    /// Appends a part of a note at `at`, and moves `at` past it.
+    static void append_part(unsigned char*& at, const char* text) {
+        const size_t len = std::strlen(text);
+        std::memcpy(at, text, len);
+        at += len;
+    }
+    static void append_part(unsigned char*& at, int64_t number);
+
     /// Hands on the whole write pieces of the buffer to make room for a
     /// line: the cursor behind the rest, which begins the next buffer, or a
     /// failed one.

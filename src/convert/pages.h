@@ -15,12 +15,38 @@ struct PageEnd {
     bool tooLong = false;      ///< over kMaxPageLines
 };
 
-/// Records the page that a page break ends, and starts the next one.
-PageEnd close_page(PageFigures& pages);
-
 /// The page that is still open when the input ends; a page break never
 /// closed it, so it is in no figure yet.
-PageEnd last_page(const PageFigures& pages);
+inline PageEnd last_page(const PageFigures& pages) {
+    PageEnd page;
+    page.lines = pages.pageLines;
+    page.number = pages.closedPages + 1;
+    page.overflowLine = pages.pageOverflowLine;
+    page.tooLong = pages.pageLines > kMaxPageLines;
+    return page;
+}
+
+/// Records the page that a page break ends, and starts the next one.
+inline PageEnd close_page(PageFigures& pages) {
+    PageEnd page = last_page(pages);
+    const int64_t n = page.lines;
+    if (n < kPageTableSize) {
+        ++pages.pageLengthCounts[n];
+    }
+    if (n > pages.longestPage) {
+        pages.longestPage = n;
+        pages.longestPageCount = 1;
+    } else if (n == pages.longestPage) {
+        ++pages.longestPageCount;
+    }
+    if (page.tooLong) {
+        ++pages.longPageCount;
+    }
+    ++pages.closedPages;
+    pages.pageLines = 0;
+    pages.pageOverflowLine = 0;
+    return page;
+}
 
 /// The finding for a page that is too long.
 Finding page_finding(const PageEnd& page);

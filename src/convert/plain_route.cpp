@@ -32,112 +32,210 @@ struct SpecialScan {
     void pass() { specials &= specials - 1; }
 };
 
-/// The passes of an overstruck line that holds nothing special but its CRs:
-/// the line begins at `pos`, its first CR is at `cr`. Fills `table`, counts
-/// the passes and finds the longest, and returns the offset of the LF, or -1
-/// if the line needs the general route (another special byte, a 50th CR, or
-/// no LF within the window).
+/// An overstruck line merged by merge_passes.
+struct MergedLine {
+    /// Its image, without the LF: the first pass where it lies in the input
+    /// if no other pass changes it, else the route's image buffer.
+    const unsigned char* text;
+    int lf;     ///< the offset of its LF; -1 if it needs the general route
+    int width;  ///< the image's width, its longest pass
+};
+static_assert(sizeof(MergedLine) <= 16, "a merged line comes back in two registers");
+
+/// A line that needs the general route: another special byte, a 50th CR,
+/// or no LF within its window.
+constexpr MergedLine kGeneralLine{nullptr, -1, 0};
+
+/// Finds the pass after the one that ends at `at`, in a line whose window
+/// ends at `limit`, and counts it: false if the line needs the general
+/// route. `kKeepPasses`: it goes into `table` too.
+template <bool kKeepPasses, typename Scan>
+inline bool next_pass(Scan& scan, int limit, int& at, int& count, Fragment* table) {
+    if (count == kMaxFragments) {
+        return false;  // a 50th CR
+    }
+    const int start = at + 1;
+    scan.pass();
+    at = scan.next(limit);
+    if (at >= limit || (scan.data[at] != kCR && scan.data[at] != kLF)) {
+        return false;
+    }
+    if constexpr (kKeepPasses) {
+        table[count] = Fragment{scan.data + start, at - start};
+    }
+    ++count;
+    return true;
+}
+
+/// The walk over the passes of an overstruck line, where merge_changed
+/// takes it up.
 template <typename Scan>
-int take_passes(Scan& scan, int pos, int cr, int limit, FragmentTable& table, int& passes,
-                int& longestPass) {
-    const unsigned char* const data = scan.data;
-    int start = pos;
-    int at = cr;
-    longestPass = 0;
-    for (passes = 0;;) {
-        table[passes++] = Fragment{data + start, at - start};
-        longestPass = at - start > longestPass ? at - start : longestPass;
-        if (data[at] == kLF) {
-            return at;
+struct PassWalk {
+    Scan scan;
+    int limit;  ///< the end of the line's window
+    int at;     ///< the CR or LF that ends the pass found last
+    int count;  ///< the passes found
+};
+
+/// The image of an overstruck line that is so far the pass of `shownLen`
+/// bytes at `shown`, from the pass that ends at `walk.at`, which begins at
+/// `start` and changes it, on: laid over each other in `image` as the
+/// passes are found. The columns that the image so far settles stay as they
+/// are, so a pass that reaches no further changes nothing: looked for once,
+/// and not at all when it begins with a blank or an underscore, as a pass
+/// with a margin and an underline do. The walk ends at the LF, or where the
+/// line needs the general route.
+template <bool kKeepPasses, typename Scan>
+inline MergedLine merge_changed(PassWalk<Scan>& walk, const unsigned char* shown, int shownLen,
+                                int start, ImageBuffer& image, Fragment* table) {
+    const unsigned char* const data = walk.scan.data;
+    const int settled = shown[0] == ' ' || shown[0] == '_' ? 0 : settled_columns(shown, shownLen);
+    // The image so far lands on blanks and is copied as it is, a block at
+    // a time; the image has room for a block behind its end.
+    for (int i = 0; i < shownLen; i += 16) {
+        store16(image + i, load16(shown + i));
+    }
+    int width = shownLen;
+    Scan scan = walk.scan;
+    int at = walk.at;
+    int count = walk.count;
+    for (;;) {
+        const int len = at - start;
+        if (len > settled) {
+            if (len > width) {
+                // A pass longer than all before it reaches columns that are
+                // blank.
+                const Bytes16 blanks = Bytes16{} + ' ';
+                for (int i = width; i < len; i += 16) {
+                    store16(image + i, blanks);
+                }
+                width = len;
+            }
+            if (len < 16) {
+                overlay_short_pass(image, data + start, len);
+            } else {
+                overlay_pass(image, data + start, len);
+            }
         }
-        if (passes == kMaxFragments) {
-            return -1;  // a 50th CR
+        if (data[at] == kLF) {
+            walk = PassWalk<Scan>{scan, walk.limit, at, count};
+            return MergedLine{image, at, width};
         }
         start = at + 1;
-        scan.pass();
-        at = scan.next(limit);
-        if (at >= limit || (data[at] != kCR && data[at] != kLF)) {
-            return -1;
+        if (!next_pass<kKeepPasses>(scan, walk.limit, at, count, table)) {
+            return kGeneralLine;
         }
     }
 }
 
-/// The passes of an overstruck line that holds nothing special but its CRs,
-/// laid over each other in `columns` as they are found, which spares the
-/// table and a second look at each pass: the image is merge_fragments' of
-/// the same passes, without its LF. The line begins at `pos`, its first CR is
-/// at `cr`. Counts the passes and finds the longest, the image's width, and
-/// returns the offset of the LF, or -1 if the line needs the general route
-/// (another special byte, a 50th CR, or no LF within the window).
-template <typename Scan>
-int merge_passes(Scan& scan, int pos, int cr, int limit, unsigned char* columns, int& passes,
-                 int& width) {
+/// The passes of the overstruck line at `pos`, whose first CR is at `cr`
+/// and which holds nothing special but its CRs, found and laid over each
+/// other in one walk: the image is merge_fragments' of the same passes,
+/// without its LF. Each pass is found once. As long as the image is a pass
+/// where it lies, the first at the start, each later pass is compared with
+/// it: one that repeats its start or changes nothing in it, as the passes
+/// of a heading struck in bold or an underline under letters, leaves it; one
+/// at least as long that shows itself in every column, as text over an
+/// underline under its letters, is the image from then on. merge_changed
+/// makes the image from the first pass that does neither on, and compares
+/// no pass after it. Measures the line into `taken`, counts its passes into
+/// `passes` and moves the scan to its LF; gives kGeneralLine, the scan and
+/// `taken` as they were, if the line needs the general route.
+/// `kKeepPasses`: the passes go into `table` too, for an observer that
+/// watches the lines.
+template <bool kKeepPasses, typename Scan>
+inline MergedLine merge_passes_inline(Scan& scan, int pos, int cr, ImageBuffer& image, Taken& taken,
+                                      Fragment* table, int& passes) {
     const unsigned char* const data = scan.data;
-    // The first pass lands on blanks and is copied as it is, a block at a
-    // time; the image has room for a block behind its end.
-    width = cr - pos;
-    for (int i = 0; i < width; i += 16) {
-        store16(columns + i, load16(data + pos + i));
+    const int limit = pos + kRawWindow;
+    // The image while it is a pass where it lies, and its length.
+    const unsigned char* shown = data + pos;
+    int shownLen = cr - pos;
+    if constexpr (kKeepPasses) {
+        table[0] = Fragment{shown, shownLen};
     }
-    const Bytes16 blanks = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                            ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    // Columns that the first pass settles stay as they are, so a pass that
-    // reaches no further changes nothing: 50 passes of the same word merge
-    // at the cost of finding them.
-    const int settled = settled_columns(data + pos, width);
-    const int firstLen = width;
+    // Copies of its own, kept in registers while the image is a pass.
+    Scan walked = scan;
     int at = cr;
-    for (passes = 1;;) {
-        if (passes == kMaxFragments) {
-            return -1;  // a 50th CR
-        }
+    int count = 1;
+    MergedLine merged{nullptr, 0, 0};
+    for (;;) {
         const int start = at + 1;
-        scan.pass();
-        at = scan.next(limit);
-        if (at >= limit) {
-            return -1;
+        if (!next_pass<kKeepPasses>(walked, limit, at, count, table)) {
+            return kGeneralLine;
         }
-        const unsigned char stop = data[at];
-        if (stop != kCR && stop != kLF) {
-            return -1;
-        }
-        ++passes;
+        const unsigned char* const pass = data + start;
         const int len = at - start;
-        if (len <= settled ||
-            (len <= firstLen && repeats_first_pass(data + start, data + pos, len))) {
-            if (stop == kLF) {
-                return at;
-            }
-            continue;
-        }
-        if (len > width) {
-            // A pass longer than all before it reaches columns that are blank.
-            for (int i = width; i < len; i += 16) {
-                store16(columns + i, blanks);
-            }
-            width = len;
-        }
-        if (len < 16) {
-            overlay_short_pass(columns, data + start, len);
+        if (len <= shownLen &&
+            (repeats_first_pass(pass, shown, len) || changes_nothing(pass, shown, len))) {
+            // The image stays as it is.
+        } else if (len >= shownLen && replaces_first_pass(pass, shown, shownLen)) {
+            shown = pass;
+            shownLen = len;
         } else {
-            overlay_pass(columns, data + start, len);
+            PassWalk<Scan> walk{walked, limit, at, count};
+            merged = merge_changed<kKeepPasses>(walk, shown, shownLen, start, image, table);
+            if (merged.lf < 0) {
+                return kGeneralLine;
+            }
+            walked = walk.scan;
+            count = walk.count;
+            break;
         }
-        if (stop == kLF) {
-            return at;
+        if (data[at] == kLF) {
+            merged = MergedLine{shown, at, shownLen};
+            break;
         }
     }
+    scan = walked;
+    passes = count;
+    taken.measure(merged.lf + 1 - pos, merged.width, count);
+    return merged;
 }
 
-/// merge_passes over the line's window, the line measured into `taken`;
-/// the offset of the LF, or -1 as merge_passes.
+/// merge_passes_inline as a call of its own, so that the loop of ordinary
+/// lines keeps its registers for the lines that are not overstruck; built
+/// for AVX2 in the AVX2 forms of the route, so that the classification of
+/// the blocks it reaches stays inline. Without an observer that watches the
+/// lines, the passes are neither kept nor counted, and a call hands on no
+/// more than it needs.
 template <typename Scan>
-inline int merge_measured(Scan& scan, int pos, int cr, ImageBuffer& image, Taken& taken,
-                          int& passes, int& width) {
-    const int lf = merge_passes(scan, pos, cr, pos + kRawWindow, image, passes, width);
-    if (lf >= 0) {
-        taken.measure(lf + 1 - pos, width, passes);
+FOLIO_NOINLINE MergedLine merge_passes(Scan& scan, int pos, int cr, ImageBuffer& image,
+                                       Taken& taken) {
+    int passes = 1;
+    return merge_passes_inline<false>(scan, pos, cr, image, taken, nullptr, passes);
+}
+template <typename Scan>
+FOLIO_NOINLINE MergedLine merge_kept_passes(Scan& scan, int pos, int cr, ImageBuffer& image,
+                                            Taken& taken, FragmentTable& table, int& passes) {
+    return merge_passes_inline<true>(scan, pos, cr, image, taken, table, passes);
+}
+#if defined(FOLIO_AVX2)
+using Avx2Scan = SpecialScan<special_bytes64_avx2>;
+template <>
+FOLIO_NOINLINE __attribute__((target("avx2"), flatten)) MergedLine merge_passes<Avx2Scan>(
+    Avx2Scan& scan, int pos, int cr, ImageBuffer& image, Taken& taken) {
+    int passes = 1;
+    return merge_passes_inline<false>(scan, pos, cr, image, taken, nullptr, passes);
+}
+template <>
+FOLIO_NOINLINE __attribute__((target("avx2"), flatten)) MergedLine merge_kept_passes<Avx2Scan>(
+    Avx2Scan& scan, int pos, int cr, ImageBuffer& image, Taken& taken, FragmentTable& table,
+    int& passes) {
+    return merge_passes_inline<true>(scan, pos, cr, image, taken, table, passes);
+}
+#endif
+
+/// The merge of an overstruck line for the route: its passes kept in
+/// `table` and counted in `passes` for an observer that watches the lines.
+template <bool kWatched, typename Scan>
+inline MergedLine merge_line(Scan& scan, int pos, int cr, ImageBuffer& image, Taken& taken,
+                             FragmentTable& table, int& passes) {
+    if constexpr (kWatched) {
+        return merge_kept_passes(scan, pos, cr, image, taken, table, passes);
+    } else {
+        return merge_passes(scan, pos, cr, image, taken);
     }
-    return lf;
 }
 
 /// The image of a line of `len` bytes that begins with a form feed and holds
@@ -160,37 +258,34 @@ struct RouteLine {
     int passes = 1;             ///< its passes, in the route's fragment table if more than one
 };
 
+/// The overstruck line that merge_passes merged into `merged`, of `passes`
+/// passes, as the route's loop checks and writes it: in the route's image,
+/// followed by its LF.
+inline RouteLine merged_route_line(const PlainRoute& route, const MergedLine& merged, int passes) {
+    if (merged.text != route.image) {
+        // The first pass where it lies, which a CR follows.
+        for (int i = 0; i < merged.width; i += 16) {
+            store16(route.image + i, load16(merged.text + i));
+        }
+    }
+    route.image[merged.width] = '\n';
+    return RouteLine{route.image, merged.width, merged.lf, passes};
+}
+
 /// Merges the passes of the overstruck line at `pos`, whose first CR is at
 /// `cr`, into the route's image; false if it needs the general route. An
 /// observer that watches the lines is handed the passes, so `kWatched` keeps
 /// them in the route's fragment table.
 template <bool kWatched, typename Scan>
-inline bool overstruck_line(const PlainRoute& route, Scan& scan, int pos, int cr, int limit,
-                            Taken& taken, RouteLine& line) {
-    if constexpr (!kWatched) {
-        int passes = 0;
-        int width = 0;
-        const int lf = merge_measured(scan, pos, cr, route.image, taken, passes, width);
-        if (lf < 0) {
-            return false;
-        }
-        route.image[width] = '\n';
-        line = RouteLine{route.image, width, lf, passes};
-        return true;
-    }
-    int passes = 0;
-    int longestPass = 0;
-    const int lf = take_passes(scan, pos, cr, limit, route.fragments, passes, longestPass);
-    if (lf < 0) {
+inline bool overstruck_line(const PlainRoute& route, Scan& scan, int pos, int cr, Taken& taken,
+                            RouteLine& line) {
+    int passes = 1;
+    const MergedLine merged =
+        merge_line<kWatched>(scan, pos, cr, route.image, taken, route.fragments, passes);
+    if (merged.lf < 0) {
         return false;
     }
-    RawLine raw;
-    raw.fragments = route.fragments;
-    raw.fragmentCount = passes;
-    raw.plain = raw.endedByLF = true;
-    const LineImage image = merge_fragments(raw, route.image);
-    taken.measure(lf + 1 - pos, longestPass, passes);
-    line = RouteLine{image.bytes, image.len - 1, lf, passes};
+    line = merged_route_line(route, merged, passes);
     return true;
 }
 
@@ -263,106 +358,35 @@ inline LineFacts ordinary_facts(const unsigned char* text, int margin, bool unde
     return facts;
 }
 
-/// An overstruck line merged for the loop of ordinary lines.
-struct MergedLine {
-    const unsigned char* text;  ///< its image, without the LF
-    int lf;                     ///< the offset of its LF; -1 if it needs the route's loop
-    int width;                  ///< the image's width
+/// An overstruck line that the loop of ordinary lines merged and left to
+/// the route's loop, with its passes; `merged.lf` is -1 where there is none.
+struct HandedLine {
+    MergedLine merged = kGeneralLine;
+    int passes = 1;
 };
-static_assert(sizeof(MergedLine) <= 16, "a merged line comes back in two registers");
 
-/// The passes of the line at `pos` that follow its first, at `cr`, if none
-/// changes the image that the first lays down, as the passes of a heading
-/// struck in bold do: each reaches no further than the first pass's settled
-/// columns, or repeats the first pass's start. The image is then the first
-/// pass as it stands. Returns the offset of the LF, or -1 if a pass changes
-/// the image, or the line needs the route's loop; the scan is moved only on
-/// success.
-template <typename Scan>
-inline int idle_passes(Scan& scan, int pos, int cr, int& passes) {
-    const unsigned char* const first = scan.data + pos;
-    const int len = cr - pos;
-    // Looked for once two passes have repeated the first: most lines have
-    // no more, and a line of many short passes then compares none of them.
-    int settled = -1;
-    const int limit = pos + kRawWindow;
-    Scan ahead = scan;
-    int at = cr;
-    for (passes = 1; passes < kMaxFragments; ++passes) {
-        ahead.pass();
-        const int next = ahead.next(limit);
-        if (next >= limit) {
-            return -1;
-        }
-        const int passLen = next - (at + 1);
-        if (passLen > settled) {
-            if (passLen > len || !repeats_first_pass(scan.data + at + 1, first, passLen)) {
-                return -1;
-            }
-            if (passes == 2) {
-                settled = settled_columns(first, len);
-            }
-        }
-        at = next;
-        const unsigned char stop = scan.data[at];
-        if (stop == kLF) {
-            ++passes;
-            scan = ahead;
-            return at;
-        }
-        if (stop != kCR) {
-            return -1;
-        }
-    }
-    return -1;  // a 50th CR
-}
-
-/// The overstruck line at `pos`, whose first CR is at `cr`, merged for the
-/// loop of ordinary lines and measured into `taken`; its image in `image`
-/// unless no pass but the first changes it. A call of its own, so that the loop
-/// keeps its registers for the lines that are not overstruck. It is built
-/// for the processor's base instructions in the AVX2 form of the route too:
-/// entered for one line and left after a few passes, it cost more built for
-/// AVX2.
-template <typename Scan>
-FOLIO_NOINLINE MergedLine merge_ordinary_passes(Scan& scan, int pos, int cr, ImageBuffer& image,
-                                                Taken& taken) {
-    // Copies of its own, which the stores into the image cannot change.
-    Scan passes = scan;
-    int count = 0;
-    int lf = idle_passes(passes, pos, cr, count);
-    if (lf >= 0) {
-        taken.measure(lf + 1 - pos, cr - pos, count);
-        scan = passes;
-        return MergedLine{scan.data + pos, lf, cr - pos};
-    }
-    int width = 0;
-    lf = merge_measured(passes, pos, cr, image, taken, count, width);
-    scan = passes;
-    return MergedLine{image, lf, width};
-}
-
-/// Empty and ordinary lines, one after another, the most of any document:
-/// taken by a loop of their own, which needs little enough that most of
-/// what it uses stays in registers. Starts at the line at `pos` and returns
-/// the offset of the first line it leaves to the route's loop: any other
-/// line, the window's end, or any line once the output's room may not hold
-/// the widest ordinary one. The scan is left as the route's loop would leave it. An empty line
-/// changes no figure once there is a longest line, which the test of
-/// ordinary lines needs too. An overstruck line whose merged image is
-/// ordinary is taken as well. `kWatched`: a line that may_have_findings lets
-/// through is left, for the observer that watches the lines; so is every
-/// overstruck line, whose passes this loop does not keep and whose
-/// underscores it does not look at.
+/// Empty and ordinary lines, one after another, the most of any document,
+/// and the lines whose converted text is empty: taken by a loop of their
+/// own, which needs little enough that most of what it uses stays in
+/// registers. Starts at the line at `pos` and returns the offset of the
+/// first line it leaves to the route's loop: any other line, the window's
+/// end, or any line once the output's room may not hold the widest ordinary
+/// one. The scan is left as the route's loop would leave it. A line of
+/// margin bytes alone, as many as the margin's or fewer, is written as an
+/// empty line, and neither changes a figure once there is a longest line,
+/// which the test of ordinary lines needs too. An overstruck line is merged
+/// here, and taken if its image is ordinary or margin bytes alone; one that
+/// is not is `handed` to the route's loop merged, the scan at its LF, so
+/// that its passes are walked once. `kWatched`: a line that
+/// may_have_findings lets through is left or handed on, for the observer
+/// that watches the lines, and the passes of an overstruck line are kept in
+/// `table` for it.
 template <bool kWatched, uint64_t (*Classify)(const unsigned char*)>
 inline int take_ordinary_lines(SpecialScan<Classify>& scan, int pos, int safeEnd,
                                const OrdinaryLine& test, CheckFigures& figures, Output::Cursor& out,
-                               int& longestPlain, ImageBuffer& image, Taken& taken) {
+                               int& longestPlain, ImageBuffer& image, Taken& taken,
+                               FragmentTable& table, HandedLine& handed) {
     constexpr ptrdiff_t kWidestWritten = kMaxColumns + 1;  // with its LF
-    // An overstruck line is merged here before its bytes are looked at for
-    // the observer that watches the lines: what is known of every ordinary
-    // line would have to rule out its findings.
-    constexpr bool kOverstruckTaken = !kWatched || !may_have_findings(ordinary_facts());
     if (out.end - out.at <= kWidestWritten) {
         return pos;
     }
@@ -372,17 +396,45 @@ inline int take_ordinary_lines(SpecialScan<Classify>& scan, int pos, int safeEnd
     MarginBlocks blocks;
     blocks.keep_built();
     OrdinaryLine ordinary = test;
-    __asm__("" : "+r"(ordinary.margin), "+r"(ordinary.marginBits), "+r"(ordinary.widthBelow));
+    // A line longer than the margin is ordinary if it is no longer than
+    // `widest` and its first byte that is neither a blank nor a digit lies
+    // past the margin (margin_text holds the bits above the block, so the
+    // first is found among at most 16): OrdinaryLine::is, in fewer
+    // registers.
+    int widest = ordinary.widest;
+    // The margin as a pointer's offset too, not widened for each line.
+    ptrdiff_t marginBytes = ordinary.margin;
+    __asm__("" : "+r"(ordinary.margin), "+r"(widest), "+r"(marginBytes));
     const unsigned char* const data = scan.data;
-    const unsigned char* const stop = data + safeEnd;
     const unsigned char* line = data + pos;
+    // No line writes more bytes than it takes, its LF included, so the
+    // output's room holds the widest ordinary line as long as the lines
+    // taken are fewer bytes than the room less that line: one test for the
+    // input and the output.
+    const ptrdiff_t room = out.end - out.at - kWidestWritten;
+    const unsigned char* const stop = safeEnd - pos < room ? data + safeEnd : line + room;
     const unsigned char* block = data + scan.base;
     uint64_t specials = scan.specials;
     unsigned char* at = out.at;
-    unsigned char* const roomEnd = at + (out.end - at - kWidestWritten);
     int64_t lines = out.lines;
     int longest = longestPlain;
-    while (line < stop && at < roomEnd) {
+    // A line of one pass as long as `counted` is as wide as the longest
+    // lines, and counted among them; one longer than `longest` is the
+    // longest line of one pass so far. Both are rare, and looked for with
+    // one test of the length against the lesser.
+    const int counted = ordinary.longestLen;
+    int rare = counted < longest + 1 ? counted : longest + 1;
+    const auto note_rare = [&](int len) {
+        // A branch, not a sum of comparisons: the loop is short of
+        // registers.
+        __asm__("");
+        if (len == counted) {
+            ++figures.longestLineCount;
+        }
+        longest = len > longest ? len : longest;
+        rare = counted < longest + 1 ? counted : longest + 1;
+    };
+    while (line < stop) {
         while (specials == 0) {
             block += 64;
             if (block - line >= kRawWindow) {
@@ -393,37 +445,61 @@ inline int take_ordinary_lines(SpecialScan<Classify>& scan, int pos, int safeEnd
         const unsigned char* end = block + __builtin_ctzll(specials);
         const int len = static_cast<int>(end - line);
         static_assert(kWidestWritten <= kShortLine, "an ordinary line is a short one");
-        if (*end == kLF) {
+        if (__builtin_expect(*end == kLF, 1)) {
             if (len == 0) {
                 *at++ = '\n';
-            } else if (ordinary.is(line, len, blocks) &&
+            } else if (len <= ordinary.margin) {
+                // Margin bytes alone: written as an empty line.
+                if (!ordinary.is_margin_only(line, len, blocks) ||
+                    (kWatched && may_have_findings(ordinary_facts(line, len, false)))) {
+                    break;
+                }
+                if (len >= rare) {
+                    note_rare(len);  // never counted: its width is 0
+                }
+                *at++ = '\n';
+            } else if (len <= widest &&
+                       __builtin_ctz(margin_text(line, blocks)) >= ordinary.margin &&
                        !(kWatched &&  // a line of one pass
                          may_have_findings(ordinary_facts(line, ordinary.margin, false)))) {
-                ordinary.count(figures, len);
-                copy_short_line(at, line + ordinary.margin);
-                at += len - ordinary.margin + 1;
-                if (len > longest) {
-                    __asm__("");  // a branch, as in count()
-                    longest = len;
+                copy_short_line(at, line + marginBytes);
+                at += (end - line) - marginBytes + 1;
+                if (len >= rare) {
+                    note_rare(len);
                 }
             } else {
                 break;
             }
-        } else if (kOverstruckTaken && *end == kCR && len < kRawWindow) {
+        } else if (*end == kCR && len < kRawWindow) {
             // An overstruck line, whose image may be ordinary too: taken if
             // it is. (Its first CR may lie past its window, in the block that
             // ends it.)
             SpecialScan<Classify> passScan{data, static_cast<int>(block - data), specials};
+            int passes = 1;
             const MergedLine merged =
-                merge_ordinary_passes(passScan, static_cast<int>(line - data),
-                                      static_cast<int>(end - data), image, taken);
-            if (merged.lf < 0 || !ordinary.is(merged.text, merged.width, blocks)) {
+                merge_line<kWatched>(passScan, static_cast<int>(line - data),
+                                     static_cast<int>(end - data), image, taken, table, passes);
+            if (merged.lf < 0) {
                 break;
             }
-            ordinary.count(figures, merged.width);
-            // Copied without its LF, which the image may not have.
-            copy_short_line(at, merged.text + ordinary.margin);
-            at += merged.width - ordinary.margin;
+            // Of an overstruck line only an underline over a blank is told
+            // beyond what any line has, and it shows as an underscore.
+            const bool struck = kWatched && shows_underscore(merged.text, merged.width);
+            if (ordinary.is(merged.text, merged.width, blocks) &&
+                !(kWatched &&
+                  may_have_findings(ordinary_facts(merged.text, ordinary.margin, struck)))) {
+                ordinary.count(figures, merged.width);
+                // Copied without its LF, which the image may not have.
+                copy_short_line(at, merged.text + marginBytes);
+                at += merged.width - marginBytes;
+            } else if (!ordinary.is_margin_only(merged.text, merged.width, blocks) ||
+                       (kWatched &&
+                        may_have_findings(ordinary_facts(merged.text, merged.width, struck)))) {
+                handed = HandedLine{merged, passes};
+                block = data + passScan.base;
+                specials = passScan.specials;
+                break;
+            }
             *at++ = '\n';
             block = data + passScan.base;
             specials = passScan.specials;
@@ -458,6 +534,17 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
     if (pos >= window.safeEnd) {
         return PlainTake{taken, out, true};
     }
+    const unsigned char* const data = window.data;
+    SpecialScan<Classify> scan{data, pos, Classify(data + pos)};
+    // A line whose first special byte, among its first 64, is a byte to
+    // convert or a form feed after its first byte (as in a line with a tab
+    // in front of its text) is left at once, before anything is set up.
+    if (scan.specials != 0) {
+        const unsigned char stop = data[scan.next(pos)];
+        if (stop != kLF && stop != kCR && !(stop == kFF && scan.next(pos) == pos)) {
+            return PlainTake{taken, out, true};
+        }
+    }
     bool written = true;
     // The cursor counts the lines written; the route's are those past `first`.
     const int64_t first = out.lines;
@@ -468,67 +555,80 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
     OrdinaryLine ordinary(figures);
     MarginBlocks blocks;
     blocks.keep_built();
-    const unsigned char* const data = window.data;
-    SpecialScan<Classify> scan{data, pos, Classify(data + pos)};
     while (pos < window.safeEnd) {
-        if (ordinary.widthBelow != 0) {
+        // A line that starts a page is not for the loop of ordinary lines,
+        // which would leave at once.
+        HandedLine handed;
+        if (ordinary.widthBelow != 0 && data[pos] != kFF) {
             pos = take_ordinary_lines<kWatched>(scan, pos, window.safeEnd, ordinary, figures, out,
-                                                longestPlain, route.image, taken);
+                                                longestPlain, route.image, taken, route.fragments,
+                                                handed);
             if (pos >= window.safeEnd) {
                 break;
             }
         }
-        const int limit = pos + kRawWindow;  // the end of the line's window
-        int end = scan.next(limit);
-        if (end >= limit) {
-            break;
-        }
         const unsigned char* text = data + pos;
-        int len = end - pos;
+        int len = 0;
+        int end = 0;
         bool pageBreak = false;
         [[maybe_unused]] int passes = 1;  // for the observer's look
-        const unsigned char stop = data[end];
-        if (stop == kLF) {
-            if (len == 0) {
-                // An empty line, a good part of every document: nothing to
-                // learn, remove or annotate.
-                LineCheck check;
-                check_width(figures, 0, check);
-                if (!output.empty_line(out)) {
-                    written = false;
-                    break;
-                }
-                scan.pass();
-                pos = end + 1;
-                continue;
-            }
-            longestPlain = len > longestPlain ? len : longestPlain;
-        } else if (stop == kCR) {
-            RouteLine merged;
-            if (!overstruck_line<kWatched>(route, scan, pos, end, limit, taken, merged)) {
-                break;
-            }
+        if (handed.merged.lf >= 0) {
+            // Merged by the loop of ordinary lines.
+            const RouteLine merged = merged_route_line(route, handed.merged, handed.passes);
             text = merged.text;
             len = merged.len;
             end = merged.end;
             passes = merged.passes;
-        } else if (stop == kFF && len == 0) {
-            // A page begins with this line: the form feed is its first byte.
-            RouteLine page;
-            if (!page_start_line(route, scan, data, pos, limit, page)) {
+        } else {
+            const int limit = pos + kRawWindow;  // the end of the line's window
+            end = scan.next(limit);
+            if (end >= limit) {
                 break;
             }
-            count_lines(route.pages, out.lines - counted, firstInputLine + (counted - first));
-            counted = out.lines;
-            out = route.notes.page_break(out, route.pages);
-            ++formfeeds;
-            longestPlain = page.len > longestPlain ? page.len : longestPlain;
-            text = page.text;
-            len = page.len + 1;  // the page break is a column
-            end = page.end;
-            pageBreak = true;
-        } else {
-            break;
+            len = end - pos;
+            const unsigned char stop = data[end];
+            if (stop == kLF) {
+                if (len == 0) {
+                    // An empty line, a good part of every document: nothing to
+                    // learn, remove or annotate.
+                    LineCheck check;
+                    check_width(figures, 0, check);
+                    if (!output.empty_line(out)) {
+                        written = false;
+                        break;
+                    }
+                    scan.pass();
+                    pos = end + 1;
+                    continue;
+                }
+                longestPlain = len > longestPlain ? len : longestPlain;
+            } else if (stop == kCR) {
+                RouteLine merged;
+                if (!overstruck_line<kWatched>(route, scan, pos, end, taken, merged)) {
+                    break;
+                }
+                text = merged.text;
+                len = merged.len;
+                end = merged.end;
+                passes = merged.passes;
+            } else if (stop == kFF && len == 0) {
+                // A page begins with this line: the form feed is its first byte.
+                RouteLine page;
+                if (!page_start_line(route, scan, data, pos, limit, page)) {
+                    break;
+                }
+                count_lines(route.pages, out.lines - counted, firstInputLine + (counted - first));
+                counted = out.lines;
+                out = route.notes.page_break(out, route.pages);
+                ++formfeeds;
+                longestPlain = page.len > longestPlain ? page.len : longestPlain;
+                text = page.text;
+                len = page.len + 1;  // the page break is a column
+                end = page.end;
+                pageBreak = true;
+            } else {
+                break;
+            }
         }
         // Of an overstruck line only an underline over a blank is told
         // beyond what any line has, and it shows as an underscore.
@@ -561,7 +661,7 @@ PlainTake take_with(const PlainRoute& route, Output& output, ReadWindow window,
         }
         if constexpr (kWatched) {
             // Nothing to convert: the route takes plain lines only.
-            if (may_have_findings(checked_line_facts(text, check, figures.leftMargin, pageBreak,
+            if (may_have_findings(checked_line_facts(text, check, marginBefore, pageBreak,
                                                      underscoreStruck, false))) {
                 const RouteLine watched{text, len, end, passes};
                 watch_plain_line(route, data + pos, end - pos, watched, pageBreak, check,

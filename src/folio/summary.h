@@ -25,6 +25,8 @@ class LinefeedWarnings : public FindingObserver {
             quill_warn_no_linefeed(to_, finding.runLine, inputName_);
         }
     }
+    /// The others need not be told, nor waited for.
+    bool takes(FindingKind kind) const override { return kind == FindingKind::kNoLinefeed; }
 
   private:
     std::FILE* to_;
