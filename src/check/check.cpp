@@ -185,10 +185,10 @@ class KeptSource : public ByteSource {
 /// --diff: converts the opened input as -o writes it without --fix, then
 /// the same bytes again repaired, telling `report` the findings of the
 /// repaired text, and writes the diff of the two texts on standard output
-/// under the headers of `name`. Notes what failed, and in `differs` whether
-/// the texts differ.
+/// under the headers of the -o file, or else of `name`. Notes what failed,
+/// and in `differs` whether the texts differ.
 Status diff_opened(Converter& converter, int input, const CheckCommandLine& cl, FileReport& report,
-                   CheckedFile& checked, const std::string& name, bool& differs) {
+                   CheckedFile& checked, const char* name, bool& differs) {
     FdSource fd(input);
     KeptSource source(fd);
     std::string converted;
@@ -209,8 +209,10 @@ Status diff_opened(Converter& converter, int input, const CheckCommandLine& cl, 
         checked.readError = std::strerror(fd.error());
         return kFailed;
     }
-    differs = write_unified_diff(stdout, converted, repaired, name + " (as converted)",
-                                 name + " (repaired)");
+    const std::string shown =
+        shown_name(cl.output != nullptr && std::strcmp(cl.output, "-") != 0 ? cl.output : name);
+    differs = write_unified_diff(stdout, converted, repaired, shown + " (as converted)",
+                                 shown + " (repaired)");
     return kClean;
 }
 
@@ -272,9 +274,7 @@ Status check_file(Converter& converter, const char* arg, Call& call) {
     }
     FileReport report(call.printer, call.reportOptions, name);
     bool differs = false;
-    const std::string diffName =
-        shown_name(cl.output != nullptr && std::strcmp(cl.output, "-") != 0 ? cl.output : name);
-    Status status = cl.diff ? diff_opened(converter, input, cl, report, checked, diffName, differs)
+    Status status = cl.diff ? diff_opened(converter, input, cl, report, checked, name, differs)
                             : convert_opened(converter, input, outputFd, cl, report, checked);
     if (!fromStdin) close(input);
     report.end_findings(checked.run);

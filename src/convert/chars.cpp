@@ -54,11 +54,13 @@ inline unsigned escaped_bytes(const unsigned char* p) {
     return special_bytes(p) & ~mask16(others);
 }
 
-template <size_t N>
+/// Converts `image` into `buffer`; a plain line is written from where it
+/// lies, where `kWritesPlainInPlace`.
+template <bool kWritesPlainInPlace, size_t N>
 ConvertedLine convert_into(const LineImage& image, unsigned char (&buffer)[N]) {
     ConvertedLine line;
     line.pageBreak = image.pageBreak;
-    if (image.plain) {
+    if (kWritesPlainInPlace && image.plain) {
         // Nothing to convert: the line is written from where it lies.
         line.bytes = image.bytes;
         line.len = image.len;
@@ -95,11 +97,14 @@ ConvertedLine convert_into(const LineImage& image, unsigned char (&buffer)[N]) {
 }  // namespace
 
 ConvertedLine convert_line(const LineImage& image, ConvertedBuffer& buffer) {
-    return convert_into(image, buffer);
+    return convert_into<true>(image, buffer);
 }
 
+// The repaired line is copied even where it is plain: not the hot path, and
+// a code of its own, which the compiler keeps apart from folio's, which then
+// is taken into its one caller.
 ConvertedLine convert_repaired_line(const LineImage& image, RepairedConvertedBuffer& buffer) {
-    return convert_into(image, buffer);
+    return convert_into<false>(image, buffer);
 }
 
 const TypographicForm* typographic_form(const unsigned char* p, size_t left, int& bytes) {
