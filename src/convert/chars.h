@@ -41,7 +41,8 @@ static_assert(kTabStop >= kEscapeLen, "a repaired line converted is no longer th
 /// The repaired line, converted, at its worst, and the room behind it.
 using RepairedConvertedBuffer = unsigned char[kRepairedImageSize + 1 + kBlockSlack];
 
-/// Converts the repaired `image` into `buffer`, as convert_line does.
+/// Converts the repaired `image` into `buffer`, as convert_line does, but
+/// into `buffer` whatever the line holds.
 ConvertedLine convert_repaired_line(const LineImage& image, RepairedConvertedBuffer& buffer);
 
 /// A typographic character, as a formatter writes it in a UTF-8 locale, and

@@ -619,8 +619,8 @@ bool Run<kRepair>::repaired_line(const RawLine& raw, const SplitRepair& split) {
     }
     count_line(state_.pages, raw.inputLine);
     // Written without the margin, after the page break, nor the blanks that
-    // end the line.
-    unsigned char* const text = image.plain ? r.image : r.converted;
+    // end the line; the repaired line is always converted into its buffer.
+    unsigned char* const text = r.converted;
     const int strip = check.check.stripCols;
     const int end = converted.len - 1 - check.trailingBlanks;
     text[end] = '\n';
