@@ -67,6 +67,28 @@ inline bool next_pass(Scan& scan, int limit, int& at, int& count, Fragment* tabl
     return true;
 }
 
+/// Passes over the passes after the one that ends at `at` that reach no
+/// further than the image's first `settled` columns, which no pass changes,
+/// as each of many short passes: found and counted as next_pass finds them,
+/// and compared with nothing. Stops at the LF, before the first pass that
+/// reaches further, or before one that next_pass finds the line's end at.
+template <bool kKeepPasses, typename Scan>
+inline void pass_over_settled(Scan& scan, int limit, int& at, int& count, Fragment* table,
+                              int settled) {
+    while (scan.data[at] != kLF) {
+        Scan ahead = scan;
+        int next = at;
+        int found = count;
+        if (!next_pass<kKeepPasses>(ahead, limit, next, found, table) ||
+            next - (at + 1) > settled) {
+            return;
+        }
+        scan = ahead;
+        at = next;
+        count = found;
+    }
+}
+
 /// The walk over the passes of an overstruck line, where merge_changed
 /// takes it up.
 template <typename Scan>
@@ -168,7 +190,13 @@ inline MergedLine merge_passes_inline(Scan& scan, int pos, int cr, ImageBuffer& 
         const int len = at - start;
         if (len <= shownLen &&
             (repeats_first_pass(pass, shown, len) || changes_nothing(pass, shown, len))) {
-            // The image stays as it is.
+            // The image stays as it is. Where the fourth pass leaves it so
+            // (most lines have fewer), the passes after it within its settled
+            // columns are compared no more.
+            if (count == 4) {
+                pass_over_settled<kKeepPasses>(walked, limit, at, count, table,
+                                               settled_columns(shown, shownLen));
+            }
         } else if (len >= shownLen && replaces_first_pass(pass, shown, shownLen)) {
             shown = pass;
             shownLen = len;
