@@ -11,6 +11,13 @@
 // and a run that meets a 50th CR ends with that error, at the line where the
 // input holds it, having written every line before it.
 //
+// Then the run that repairs the text (folio-check's --fix), checked the same
+// way, with findings and repairs whose columns name the bytes they are
+// about: where it repairs nothing, it writes what the run before wrote; and
+// its text, without annotation lines, repaired again without a margin, is
+// the same text, with nothing repaired but the blank that folio would write
+// after a form feed, unless a line of it is as long as the window.
+//
 // The same input then takes folio-check's path: the run with an observer
 // that watches the lines, whose findings go to the text and the JSON
 // printers, into memory. That run writes the same bytes; every finding with
@@ -28,6 +35,7 @@
 
 #include "check/options.h"
 #include "check/report.h"
+#include "convert/chars.h"
 #include "convert/converter.h"
 #include "convert/layout_limits.h"
 
@@ -39,8 +47,12 @@ using namespace folio;
 
 namespace {
 
-/// The longest output line: the page break and every column escaped.
-constexpr long kLongestLine = 1 + kRawWindow * kEscapeLen;
+/// More bytes than any input the fuzzer is given.
+constexpr int64_t kMaxLineBytes = 1 << 20;
+
+/// The longest output line: the page break and every column escaped, or,
+/// repaired, every column a tab.
+constexpr long kLongestLine = 1 + kRawWindow * (kEscapeLen > kTabStop ? kEscapeLen : kTabStop);
 
 /// Checks the output as it is written.
 class CheckedOutput : public ByteSink {
@@ -142,25 +154,101 @@ FOLIO_NOT_TRACED size_t sequence_bytes(const uint8_t* p, const uint8_t* end) {
 /// on.
 class ColumnCheck : public FindingObserver {
   public:
-    ColumnCheck(const uint8_t* data, size_t size, FindingObserver& next)
-        : data_(data), size_(size), next_(next) {
+    ColumnCheck(const uint8_t* data, size_t size, FindingObserver& next, bool repairing)
+        : data_(data), size_(size), next_(next), repairing_(repairing) {
         lineStarts_.push_back(0);
         for (size_t i = 0; i < size; ++i) {
             if (data[i] == '\n') lineStarts_.push_back(i + 1);
         }
     }
     FOLIO_NOT_TRACED void on_finding(const Finding& f) override {
-        if (f.column != 0) check(f);
+        // A piece without LF names the byte after it, where a run that
+        // repairs the text says it, which begins the next piece, if any.
+        if (f.column != 0 && f.kind != FindingKind::kNoLinefeed) check(f);
         if (f.printedColumn != 0) check_order(f);
         next_.on_finding(f);
     }
     FOLIO_NOT_TRACED void on_page_start(bool holdsText) override { next_.on_page_start(holdsText); }
+    FOLIO_NOT_TRACED void on_repair(const Repair& r) override {
+        check_repair(r);
+        ++repairs;
+        if (r.kind != RepairKind::kFormFeedBlank) ++repairsBeyondBlanks;
+        next_.on_repair(r);
+    }
+
+    int64_t repairs = 0;
+    int64_t repairsBeyondBlanks = 0;
 
   private:
+    /// A repair names a byte of its input line, the one it is about: the
+    /// tab, the form feed, the first byte of the character, an underscore, a
+    /// digit of the line number or of the text the margin keeps, a blank of
+    /// a kept margin, or the tab or typographic character that wrote it (or
+    /// the form feed before it). Trailing blanks may be an underline's too.
+    FOLIO_NOT_TRACED void check_repair(const Repair& r) const {
+        const unsigned char c = byte_at(r.line, r.column);
+        bool right = true;
+        switch (r.kind) {
+            case RepairKind::kTab:
+                right = c == '\t';
+                break;
+            case RepairKind::kTypographic:
+                right = c == 0xC2 || c == 0xE2;
+                break;
+            case RepairKind::kFormFeed:
+            case RepairKind::kFormFeedBlank:
+                right = c == '\f';
+                break;
+            case RepairKind::kUnderline:
+                right = c == '_';
+                break;
+            case RepairKind::kLineNumber:
+            case RepairKind::kMargin:
+                right = c >= '0' && c <= '9';
+                break;
+            case RepairKind::kKeptMargin:  // a blank, a tab's or a typographic one
+                right = c == ' ' || c == '\t' || c == '\f' || c >= 0x80;
+                break;
+            case RepairKind::kTrailingBlanks:  // or an underline's
+                right = c == ' ' || c == '\t' || c == '\f' || c >= 0x80 || c == '_';
+                break;
+        }
+        if (!right) fail("a repair's column on another byte than its repair's");
+        const int64_t chars = char_column(
+            lineStarts_[static_cast<size_t>(r.line) - 1],
+            lineStarts_[static_cast<size_t>(r.line) - 1] + static_cast<size_t>(r.column) - 1);
+        if (chars != 0 && r.charColumn != chars) fail("a repair's column in characters");
+    }
+
+    /// The byte in `column` of line `line`; fails if there is none.
+    FOLIO_NOT_TRACED unsigned char byte_at(int64_t line, int64_t column) const {
+        if (line < 1 || static_cast<size_t>(line) > lineStarts_.size()) {
+            fail("a finding on a line the input does not have");
+        }
+        const size_t at = lineStarts_[static_cast<size_t>(line) - 1] + column - 1;
+        if (column < 1 || at >= size_ || data_[at] == '\n') fail("a column past its line");
+        return data_[at];
+    }
+
     /// The findings of a line's piece come in the order of their columns in
     /// the printed line.
     FOLIO_NOT_TRACED void check_order(const Finding& f) {
-        const int64_t piece = (f.column - 1) / kRawWindow;
+        int64_t piece = (f.column - 1) / kRawWindow;
+        if (repairing_) {
+            // A form feed may begin a printed line of its own, where the
+            // window begins anew.
+            const size_t start = lineStarts_[static_cast<size_t>(f.line) - 1];
+            int64_t feeds = 0;
+            size_t from = start;
+            for (size_t i = start; i < start + static_cast<size_t>(f.column) - 1; ++i) {
+                if (data_[i] == '\f') {
+                    ++feeds;
+                    from = i;
+                }
+            }
+            piece = feeds * (kMaxLineBytes / kRawWindow + 1) +
+                    static_cast<int64_t>(start + f.column - 1 - from) / kRawWindow;
+        }
         if (f.line == lastLine_ && piece == lastPiece_ && f.printedColumn < lastPrinted_) {
             fail("a finding of a line before one of an earlier column");
         }
@@ -170,12 +258,8 @@ class ColumnCheck : public FindingObserver {
     }
 
     FOLIO_NOT_TRACED void check(const Finding& f) const {
-        if (f.line < 1 || static_cast<size_t>(f.line) > lineStarts_.size()) {
-            fail("a finding on a line the input does not have");
-        }
+        const unsigned char c = byte_at(f.line, f.column);
         const size_t at = lineStarts_[static_cast<size_t>(f.line) - 1] + f.column - 1;
-        if (f.column < 1 || at >= size_ || data_[at] == '\n') fail("a column past its line");
-        const unsigned char c = data_[at];
         bool right = true;
         switch (f.kind) {
             case FindingKind::kEscapedByte:
@@ -230,6 +314,7 @@ class ColumnCheck : public FindingObserver {
     FindingObserver& next_;
     int64_t lastLine_ = 0;  ///< the line, piece and printed column of the finding before
     int64_t lastPiece_ = 0;
+    bool repairing_;
     int64_t lastPrinted_ = 0;
     std::vector<size_t> lineStarts_;
 };
@@ -239,7 +324,8 @@ class ColumnCheck : public FindingObserver {
 /// findings.
 FOLIO_NOT_TRACED std::string check_report(Converter& converter, const uint8_t* data, size_t size,
                                           const ConvertOptions& run, MakePrinter make,
-                                          const std::string& converted, int64_t& counted) {
+                                          const std::string& converted, int64_t& counted,
+                                          int64_t* repairs = nullptr) {
     char* text = nullptr;
     size_t textSize = 0;
     std::FILE* memory = open_memstream(&text, &textSize);
@@ -248,8 +334,9 @@ FOLIO_NOT_TRACED std::string check_report(Converter& converter, const uint8_t* d
         const std::unique_ptr<Printer> printer = make(PrinterStreams{memory, memory});
         ReportOptions reportOptions;
         reportOptions.backspacesMerged = run.backspaces;
+        reportOptions.repairing = run.repair;
         FileReport report(*printer, reportOptions, "fuzz.txt");
-        ColumnCheck columns(data, size, report);
+        ColumnCheck columns(data, size, report, run.repair);
         ConvertOptions options = run;
         options.observer = &columns;
         options.charColumns = true;
@@ -260,6 +347,7 @@ FOLIO_NOT_TRACED std::string check_report(Converter& converter, const uint8_t* d
         if (out.bytes != converted) fail("an observer changed the output");
         report.finish(file);
         counted = report.errors() + report.warnings() + report.notes();
+        if (repairs != nullptr) *repairs = columns.repairs;
         std::fflush(memory);
     }
     std::fclose(memory);
@@ -268,20 +356,83 @@ FOLIO_NOT_TRACED std::string check_report(Converter& converter, const uint8_t* d
     return report;
 }
 
-/// Runs folio-check's path over the input and checks its reports.
-FOLIO_NOT_TRACED void check_path(Converter& converter, const uint8_t* data, size_t size,
-                                 const ConvertOptions& run, const std::string& converted) {
+/// Runs folio-check's path over the input and checks its reports; gives the
+/// repairs told where the run repairs the text.
+FOLIO_NOT_TRACED int64_t check_path(Converter& converter, const uint8_t* data, size_t size,
+                                    const ConvertOptions& run, const std::string& converted) {
     int64_t counted = 0;
+    int64_t repairs = 0;
     const std::string text =
-        check_report(converter, data, size, run, make_text_printer, converted, counted);
+        check_report(converter, data, size, run, make_text_printer, converted, counted, &repairs);
     int64_t lines = 0;
     for (const char c : text) lines += c == '\n' ? 1 : 0;
-    if (lines != counted) fail("a text line for each finding");
+    // A repaired file's repairs are counted on a line of their own.
+    if (lines != counted + (repairs > 0 ? 1 : 0)) fail("a text line for each finding");
     const std::string json =
         check_report(converter, data, size, run, make_json_printer, converted, counted);
     if (json.empty() || json.back() != '\n' || json.find('\n') != json.size() - 1) {
         fail("a JSON report of one line");
     }
+    return repairs;
+}
+
+/// Converts the `size` bytes at `data` with `options` into memory, telling
+/// `observer`, if any.
+FOLIO_NOT_TRACED std::string converted_text(Converter& converter, const void* data, size_t size,
+                                            ConvertOptions options, RunResult& run,
+                                            FindingObserver* observer = nullptr) {
+    options.observer = observer;
+    MemorySource in(std::string_view(static_cast<const char*>(data), size));
+    CheckedOutput out;
+    run = converter.convert(in, out, options);
+    return out.bytes;
+}
+
+/// Whether a line of `text` is as long as the window, or longer: read
+/// again, it would be cut.
+FOLIO_NOT_TRACED bool holds_a_window_line(const std::string& text) {
+    size_t start = 0;
+    for (size_t lf; (lf = text.find('\n', start)) != std::string::npos; start = lf + 1) {
+        if (lf - start >= static_cast<size_t>(kRawWindow)) return true;
+    }
+    return false;
+}
+
+/// The repairs told, and those beyond a blank after a form feed.
+class RepairCount : public FindingObserver {
+  public:
+    void on_finding(const Finding&) override {}
+    void on_repair(const Repair& r) override {
+        if (r.kind != RepairKind::kFormFeedBlank) ++beyondBlanks;
+    }
+    int64_t beyondBlanks = 0;
+};
+
+/// The run that repairs the text, held to the run that does not, whose text
+/// is `converted`, and to itself once more.
+FOLIO_NOT_TRACED void check_repairs(Converter& converter, const uint8_t* data, size_t size,
+                                    const ConvertOptions& run, const std::string& converted) {
+    ConvertOptions options = run;
+    options.repair = true;
+    RunResult repairedRun;
+    const std::string repaired = converted_text(converter, data, size, options, repairedRun);
+    const int64_t repairs = check_path(converter, data, size, options, repaired);
+    if (repairs == 0 && repaired != converted) fail("a text changed without a repair");
+    if (repairedRun.error != RunResult::kNone) return;
+    options.notes = false;
+    RunResult unmarkedRun;
+    const std::string unmarked = converted_text(converter, data, size, options, unmarkedRun);
+    if (holds_a_window_line(unmarked)) return;
+    ConvertOptions again;
+    again.repair = true;
+    again.notes = false;
+    again.margin = 0;
+    RepairCount count;
+    RunResult againRun;
+    const std::string twice =
+        converted_text(converter, unmarked.data(), unmarked.size(), again, againRun, &count);
+    if (twice != unmarked) fail("a repaired text changed when repaired again");
+    if (count.beyondBlanks != 0) fail("a repaired text repaired again");
 }
 
 }  // namespace
@@ -320,6 +471,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fail("lines lost before the 50th CR");
         }
         check_path(converter, data, size, options, out.bytes);
+        check_repairs(converter, data, size, options, out.bytes);
         return 0;
     }
     if (run.error != RunResult::kNone) fail("a run over memory failed");
@@ -328,5 +480,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fail("lines lost or added");
     }
     check_path(converter, data, size, options, out.bytes);
+    check_repairs(converter, data, size, options, out.bytes);
     return 0;
 }

@@ -5,6 +5,9 @@
 # page in the man macros: each must check clean, with no finding at all,
 # and write the text that groff gives without overstrikes, its margin (line
 # numbers and all) removed from every line but those that start a page.
+# Then the README's example of --diff and --fix, on the ms draft formatted
+# with -Tutf8: the diff it shows, the count of the repairs it gives, and a
+# repaired text that checks clean.
 #
 #   check_groff_recipe.sh FOLIO_CHECK README FIXTURES
 #
@@ -20,11 +23,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 bin=$(cd "$(dirname "$check")" && pwd)
 
-# The README's block of shell that formats with the macros $1.
+# The README's first block of shell that formats with the macros $1 (a
+# later one shows --fix on a draft formatted the wrong way).
 recipe() {
     awk -v macros="groff -$1 " '
         /^```sh$/ { block = ""; inside = 1; next }
-        /^```$/ { if (inside && index(block, macros)) printf "%s", block; inside = 0; next }
+        /^```$/ { if (inside && index(block, macros)) { printf "%s", block; exit } inside = 0; next }
         inside { block = block $0 "\n" }' "$readme"
 }
 
@@ -76,3 +80,39 @@ if groff -man -Tascii </dev/null >/dev/null 2>&1; then
 fi
 groff -ms -Tascii </dev/null >/dev/null 2>&1 || { echo "no ms macros: skipped"; exit 77; }
 try ms ms 4 "-rPO=4n -rLL=72n"
+
+# The README's block of shell that shows --diff, and what it says follows.
+cd "$work"
+mkdir fix
+cp "$fixtures/draft.ms" fix/
+cd fix
+commands=$(awk '
+    /^```sh$/ { block = ""; inside = 1; next }
+    /^```$/ { if (inside && index(block, "--diff")) { printf "%s", block; exit } inside = 0; next }
+    inside { block = block $0 "\n" }' "$readme")
+[ -n "$commands" ] || { echo "fix: the README has no example of --diff"; exit 1; }
+status=0
+PATH=$bin:$PATH sh -c "$commands" >diff.txt 2>err.txt || status=$?
+# The diff as the README shows its start: the block after the commands.
+awk '
+    /^```sh$/ && !found { block = ""; inside = 1; next }
+    inside && /^```$/ { inside = 0; found = index(block, "--diff") > 0; next }
+    inside { block = block $0 "\n"; next }
+    found && /^```$/ { if (shown) exit; shown = 1; next }
+    found && shown { print }' "$readme" >shown.txt
+count="folio-check: draft.prt: 100 repairs: 98 typographic characters, 2 form feed blanks"
+if [ "$status" -ne 1 ] || [ "$(cat err.txt)" != "$count" ] || [ ! -s shown.txt ] ||
+    ! head -n "$(wc -l <shown.txt)" diff.txt | cmp -s - shown.txt; then
+    echo "fix: --diff exited $status, the diff does not begin as the README shows, or:"
+    cat err.txt
+    exit 1
+fi
+status=0
+folio_check=$bin/$(basename "$check")
+"$folio_check" -b --margin=4 --fix -o draft.txt draft.prt 2>err.txt || status=$?
+if [ "$status" -ne 0 ] || [ "$(cat err.txt)" != "$count" ] || ! "$folio_check" draft.txt; then
+    echo "fix: --fix exited $status, or its text is not clean:"
+    cat err.txt
+    exit 1
+fi
+echo "fix: the diff and the repairs as the README shows them, and a clean text"

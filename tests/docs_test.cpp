@@ -11,6 +11,7 @@
 
 #include "check/kinds.h"
 #include "check/options.h"
+#include "check/repairs.h"
 #include "convert/byte_classes.h"
 #include "support.h"
 
@@ -77,6 +78,25 @@ TEST(Documents, NameEveryKindWithItsSeverity) {
     EXPECT_EQ(
         matches(lines_of(kSource / "doc/folio-check.1"), R"(\.B ([a-z\\-]+) \\fR\(([a-z]+)\)\\fP)"),
         manual);
+}
+
+// Each repair of --fix has its row, in the order that a file's count of
+// repairs gives them, with the words that count it: the README's table of
+// repairs and the manual's list of them.
+TEST(Documents, NameEveryRepairWithItsWords) {
+    std::vector<std::pair<std::string, std::string>> readme;
+    std::vector<std::pair<std::string, std::string>> manual;
+    for (size_t k = 0; k < kRepairKinds; ++k) {
+        const RepairInfo& repair = repair_info(static_cast<RepairKind>(k));
+        readme.emplace_back(repair.name,
+                            "`" + std::string(repair.one) + "`, `" + repair.many + "`");
+        manual.emplace_back(roff(repair.name), std::string(repair.one) + ", " + repair.many);
+    }
+    EXPECT_EQ(matches(lines_of(kSource / "README.md"), R"(\| `([a-z-]+)` \| (`[^|]*`) \| .*)"),
+              readme);
+    EXPECT_EQ(matches(lines_of(kSource / "doc/folio-check.1"),
+                      R"(\.B ([a-z\\-]+) \\fR\(([^,)]+, [^)]+)\)\\fP)"),
+              manual);
 }
 
 // The manual's paragraph of --format names each format, in the table's

@@ -16,6 +16,7 @@
 #include "check/printer.h"
 #include "check/report.h"
 #include "check/shown_name.h"
+#include "check/unified_diff.h"
 #include "convert/converter.h"
 #include "files/files.h"
 
@@ -68,6 +69,12 @@ const char* output_label(const char* output) {
     return std::strcmp(output, "-") == 0 ? "standard output" : output;
 }
 
+/// Whether the converted text, or with --diff the diff, goes to standard
+/// output, and the findings then to standard error.
+bool text_to_stdout(const CheckCommandLine& cl) {
+    return cl.diff || (cl.output != nullptr && std::strcmp(cl.output, "-") == 0);
+}
+
 /// Whether the input on `input` is the file that the run writes its findings
 /// or its text to: reading it would read what the run writes, without end.
 bool reads_its_own_stream(int input, const CheckCommandLine& cl, std::FILE* reportTo) {
@@ -75,7 +82,7 @@ bool reads_its_own_stream(int input, const CheckCommandLine& cl, std::FILE* repo
     if (fstat(input, &in) != 0) {
         return false;
     }
-    const bool textToStdout = cl.output != nullptr && std::strcmp(cl.output, "-") == 0;
+    const bool textToStdout = text_to_stdout(cl);
     return (!cl.quiet && is_regular_file_on(fileno(reportTo), in)) ||
            (textToStdout && is_regular_file_on(STDOUT_FILENO, in));
 }
@@ -122,6 +129,16 @@ class TextSink : public ByteSink {
     int error_ = 0;
 };
 
+/// The options of a run of the check.
+ConvertOptions run_options(const CheckCommandLine& cl, bool notes) {
+    ConvertOptions options;
+    options.notes = notes && !cl.noMarks;
+    options.margin = cl.margin;
+    options.backspaces = cl.backspaces;
+    options.repair = cl.fix;
+    return options;
+}
+
 /// Converts the opened input, into `output` unless it is -1, telling
 /// `report` each finding, and notes what failed.
 Status convert_opened(Converter& converter, int input, int output, const CheckCommandLine& cl,
@@ -129,11 +146,8 @@ Status convert_opened(Converter& converter, int input, int output, const CheckCo
     FdSource source(input);
     TextSink writer(output);
     DiscardSink discard;
-    ConvertOptions options;
-    options.notes = output >= 0 && !cl.noMarks;
+    ConvertOptions options = run_options(cl, output >= 0);
     options.observer = &report;
-    options.margin = cl.margin;
-    options.backspaces = cl.backspaces;
     options.charColumns = report.counts_characters();
     checked.run = converter.convert(
         source, output >= 0 ? static_cast<ByteSink&>(writer) : static_cast<ByteSink&>(discard),
@@ -148,6 +162,58 @@ Status convert_opened(Converter& converter, int input, int output, const CheckCo
         status = kFailed;
     }
     return status;
+}
+
+/// A source that keeps every byte it reads, so that the input can be
+/// converted again from memory: --diff converts it twice, and standard
+/// input can be read only once, while a file may change between two reads.
+class KeptSource : public ByteSource {
+  public:
+    explicit KeptSource(ByteSource& from) : from_(from) {}
+    Got read(unsigned char* to, size_t wanted) override {
+        const Got got = from_.read(to, wanted);
+        kept_.append(reinterpret_cast<const char*>(to), got.size);
+        return got;
+    }
+    const std::string& kept() const { return kept_; }
+
+  private:
+    ByteSource& from_;
+    std::string kept_;
+};
+
+/// --diff: converts the opened input as -o writes it without --fix, then
+/// the same bytes again repaired, telling `report` the findings of the
+/// repaired text, and writes the diff of the two texts on standard output
+/// under the headers of the -o file, or else of `name`. Notes what failed,
+/// and in `differs` whether the texts differ.
+Status diff_opened(Converter& converter, int input, const CheckCommandLine& cl, FileReport& report,
+                   CheckedFile& checked, const char* name, bool& differs) {
+    FdSource fd(input);
+    KeptSource source(fd);
+    std::string converted;
+    MemorySink convertedSink(converted);
+    ConvertOptions asConverted = run_options(cl, true);
+    asConverted.repair = false;
+    const bool readFailed =
+        converter.convert(source, convertedSink, asConverted).error == RunResult::kReadFailed;
+    // The repaired text fails where the input did, with the findings before.
+    MemorySource again(source.kept(), readFailed);
+    std::string repaired;
+    MemorySink repairedSink(repaired);
+    ConvertOptions options = run_options(cl, true);
+    options.observer = &report;
+    options.charColumns = report.counts_characters();
+    checked.run = converter.convert(again, repairedSink, options);
+    if (readFailed) {
+        checked.readError = std::strerror(fd.error());
+        return kFailed;
+    }
+    const std::string shown =
+        shown_name(cl.output != nullptr && std::strcmp(cl.output, "-") != 0 ? cl.output : name);
+    differs = write_unified_diff(stdout, converted, repaired, shown + " (as converted)",
+                                 shown + " (repaired)");
+    return kClean;
 }
 
 /// Puts the text of a check that did not fail in the place of the output,
@@ -195,21 +261,24 @@ Status check_file(Converter& converter, const char* arg, Call& call) {
         FileReport(call.printer, call.reportOptions, name).finish(checked);
         return kFailed;
     }
+    // With --diff, the output only names the texts.
+    const bool writes = cl.output != nullptr && !cl.diff;
     OutputFile output;
-    checked.output = cl.output;
-    const int outputFd =
-        cl.output != nullptr ? output.open(cl.output, input, checked.readError) : -1;
-    if (cl.output != nullptr && outputFd < 0) {
+    checked.output = writes ? cl.output : nullptr;
+    const int outputFd = writes ? output.open(cl.output, input, checked.readError) : -1;
+    if (writes && outputFd < 0) {
         tell(call, output.blamed(), checked.readError);
         FileReport(call.printer, call.reportOptions, name).finish(checked);
         if (!fromStdin) close(input);
         return kFailed;
     }
     FileReport report(call.printer, call.reportOptions, name);
-    Status status = convert_opened(converter, input, outputFd, cl, report, checked);
+    bool differs = false;
+    Status status = cl.diff ? diff_opened(converter, input, cl, report, checked, name, differs)
+                            : convert_opened(converter, input, outputFd, cl, report, checked);
     if (!fromStdin) close(input);
     report.end_findings(checked.run);
-    if (cl.output != nullptr) {
+    if (writes) {
         status = put_text_in_place(output, call, checked, status);
     }
     tell_failures(call, name, checked);
@@ -219,7 +288,7 @@ Status check_file(Converter& converter, const char* arg, Call& call) {
     call.figures.errors += report.errors();
     call.figures.warnings += report.warnings();
     call.figures.notes += report.notes();
-    if (status == kClean && report.errors() > 0) {
+    if (status == kClean && (report.errors() > 0 || differs)) {
         status = kErrors;
     }
     return status;
@@ -270,7 +339,7 @@ int run(int argc, char** argv, bool stdinClosed) {
     }
     // With the converted text on standard output, the findings go to
     // standard error, gathered as they would be on standard output.
-    const bool textToStdout = cl.output != nullptr && std::strcmp(cl.output, "-") == 0;
+    const bool textToStdout = text_to_stdout(cl);
     std::FILE* const reportTo = textToStdout ? stderr : stdout;
     static char errorBuffer[BUFSIZ];
     if (textToStdout) {
@@ -278,11 +347,12 @@ int run(int argc, char** argv, bool stdinClosed) {
     }
     const MakePrinter make = cl.quiet ? make_quiet_printer : cl.makePrinter;
     const std::unique_ptr<Printer> printer = make({reportTo, stderr});
-    // Without -o nothing is written, so no thread is started to write it.
-    Converter converter(cl.output != nullptr ? Converter::kDefaultWriting
-                                             : Converter::Writing::kOwnThread);
+    // Without -o nothing is written, so no thread is started to write it;
+    // --diff writes its texts into memory.
+    Converter converter(cl.output != nullptr && !cl.diff ? Converter::kDefaultWriting
+                                                         : Converter::Writing::kOwnThread);
     Call call{cl,
-              ReportOptions{cl.ignored, cl.backspaces, cl.charColumns},
+              ReportOptions{cl.ignored, cl.backspaces, cl.charColumns, cl.fix},
               reportTo,
               *printer,
               CallFigures{},

@@ -2,6 +2,7 @@
 // each finding written as it comes, the file's figures at its end.
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "check/json.h"
@@ -54,8 +55,34 @@ class JsonPrinter : public Printer {
         write();
     }
 
+    // The repairs of a file, which its object gives after its findings, are
+    // kept as JSON text until its end.
+    void repair(const PrintedRepair& r) override {
+        JsonWriter repair(repairs_);
+        if (!repairs_.empty()) repairs_ += ',';
+        repair.begin_object();
+        repair.key("line");
+        repair.number(r.line());
+        repair.key("column");
+        repair.number(r.column());
+        repair.key("kind");
+        repair.string(r.kind->name);
+        repair.key("was");
+        repair.string(bytes_of(r.repair->was, r.repair->wasLen));
+        repair.key("written");
+        repair.string(bytes_of(r.repair->written, r.repair->writtenLen));
+        repair.end_object();
+    }
+
     void file_ends(const FileFigures& file) override {
         json_.end_array();
+        if (file.repairing) {
+            json_.key("repairs");
+            json_.begin_array();
+            text_ += repairs_;
+            json_.end_array();
+            repairs_.clear();
+        }
         const std::pair<const char*, int64_t> figures[] = {
             {"lines", file.lines},   {"pages", file.pages},       {"margin", file.margin},
             {"errors", file.errors}, {"warnings", file.warnings}, {"notes", file.notes},
@@ -124,6 +151,12 @@ class JsonPrinter : public Printer {
         }
     }
 
+    static std::string_view bytes_of(const unsigned char* bytes, int32_t len) {
+        return len == 0 ? std::string_view()
+                        : std::string_view(reinterpret_cast<const char*>(bytes),
+                                           static_cast<size_t>(len));
+    }
+
     void write() {
         std::fwrite(text_.data(), 1, text_.size(), to_);
         text_.clear();
@@ -131,6 +164,7 @@ class JsonPrinter : public Printer {
 
     std::FILE* to_;
     std::string text_;        ///< JSON text not yet written
+    std::string repairs_;     ///< the file's repairs so far, as JSON text, separated by commas
     JsonWriter json_{text_};  ///< the file's object, open from its beginning to its end
 };
 

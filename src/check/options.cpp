@@ -31,10 +31,14 @@ constexpr int kIgnore = 260;
 constexpr int kMargin = 261;
 constexpr int kColumnUnit = 262;
 constexpr int kStdinName = 263;
+constexpr int kFix = 264;
+constexpr int kDiff = 265;
 
 const option kLongOptions[] = {
     {"backspace", no_argument, nullptr, 'b'},
     {"column-unit", required_argument, nullptr, kColumnUnit},
+    {"diff", no_argument, nullptr, kDiff},
+    {"fix", no_argument, nullptr, kFix},
     {"format", required_argument, nullptr, kFormat},
     {"help", no_argument, nullptr, 'h'},
     {"ignore", required_argument, nullptr, kIgnore},
@@ -223,6 +227,13 @@ bool parse_check_command_line(int argc, char** argv, CheckCommandLine& cl, std::
             case 'b':
                 cl.backspaces = true;
                 break;
+            case kFix:
+                cl.fix = true;
+                break;
+            case kDiff:
+                cl.diff = true;
+                cl.fix = true;
+                break;
             case kColumnUnit:
                 if (!parse_column_unit(optarg, cl, error)) return false;
                 break;
@@ -247,7 +258,7 @@ bool parse_check_command_line(int argc, char** argv, CheckCommandLine& cl, std::
         error = "--output takes one input file";
         return false;
     }
-    if (cl.noMarks && cl.output == nullptr) {
+    if (cl.noMarks && cl.output == nullptr && !cl.diff) {
         error = "--no-marks needs --output";
         return false;
     }
@@ -265,7 +276,15 @@ void print_check_usage(std::FILE* to) {
         "  -o, --output=FILE  also write the converted text to FILE (- for standard\n"
         "                       output, the findings then go to standard error);\n"
         "                       one input only\n"
-        "      --no-marks     leave folio's annotation lines out of that text\n",
+        "      --no-marks     leave folio's annotation lines out of that text\n"
+        "      --fix          repair what is mechanical rather than mark it: tabs,\n"
+        "                       typographic characters, margins and line numbers left\n"
+        "                       in the text, form feeds inside lines, underlines over\n"
+        "                       blanks, trailing blanks; report the findings of the\n"
+        "                       repaired text, and count the repairs\n"
+        "      --diff         print a unified diff of the text as converted against\n"
+        "                       the repaired text (--fix) instead of writing -o's FILE;\n"
+        "                       exit with status 1 if they differ\n",
         to);
     std::fputs(usage_lines("      --margin=N     ",
                            "remove N columns from every line (0 to " + std::to_string(kMaxMargin) +

@@ -45,7 +45,9 @@ struct CheckCommandLine {
     IgnoredKinds ignored;  ///< --ignore: the kinds neither reported nor counted
     /// --margin: the columns removed from every line; -1 to learn them.
     int64_t margin = -1;
-    bool backspaces = false;   ///< -b: merge the strikes drawn with backspaces
+    bool fix = false;         ///< --fix: repair what is mechanical rather than mark it
+    bool diff = false;        ///< --diff: a diff of the text as converted against the repaired text
+    bool backspaces = false;  ///< -b: merge the strikes drawn with backspaces
     bool charColumns = false;  ///< --column-unit=char: columns counted in characters
     /// --stdin-name: the name of standard input in the findings; null for
     /// "<stdin>".

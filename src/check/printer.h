@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "check/kinds.h"
+#include "check/repairs.h"
 
 namespace folio {
 
@@ -35,6 +36,17 @@ struct PrintedFinding {
     }
 };
 
+/// One repair as it is reported.
+struct PrintedRepair {
+    const RepairInfo* kind;
+    const Repair* repair;
+    bool charColumns;  ///< columns are counted in characters (--column-unit=char)
+
+    int64_t line() const { return repair->line; }
+    /// From 1, in the unit asked for.
+    int64_t column() const { return charColumns ? repair->charColumn : repair->column; }
+};
+
 /// What is known of a file once its check has ended.
 struct FileFigures {
     int64_t lines = 0;  ///< the lines checked, counted by LF
@@ -52,6 +64,9 @@ struct FileFigures {
     /// The output of -o that the text went to ("-" for standard output), or
     /// null.
     const char* output = nullptr;
+    bool repairing = false;  ///< --fix: the text was repaired
+    /// The repairs made, by kind, in the order of RepairKind.
+    int64_t repairs[kRepairKinds] = {};
 };
 
 /// The figures of a whole call, as its closing count gives them.
@@ -76,6 +91,8 @@ class Printer {
     /// Whether it gives the columns in code points whatever the unit.
     virtual bool counts_code_points() const { return false; }
     virtual void finding(const PrintedFinding& finding) = 0;
+    /// A repair of a check with --fix, between the file's beginning and end.
+    virtual void repair(const PrintedRepair& repair) { (void)repair; }
     virtual void file_ends(const FileFigures& figures) = 0;
     virtual void call_ends(const CallFigures& figures) = 0;
 };

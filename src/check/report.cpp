@@ -58,7 +58,10 @@ void FileReport::on_finding(const Finding& f) {
         report_cut_line(false);
     }
     if (f.kind == FindingKind::kNoLinefeed) {
-        if (cutPieces_ == 0) cutCharColumn_ = f.charColumn;
+        if (cutPieces_ == 0) {
+            cutCharColumn_ = f.charColumn;
+            cutColumn_ = f.column;
+        }
         cutLine_ = f.line;
         cutAtEnd_ = f.value != 0;
         cutFormFeedLast_ = f.formFeedLast;
@@ -99,6 +102,11 @@ void FileReport::on_finding(const Finding& f) {
     }
 }
 
+void FileReport::on_repair(const Repair& r) {
+    ++repairs_[static_cast<size_t>(r.kind)];
+    printer_.repair({&repair_info(r.kind), &r, options_.charColumns});
+}
+
 void FileReport::note_once(CheckKind kind, const CheckFinding& f) {
     if (noted_.test(static_cast<size_t>(kind))) return;
     noted_.set(static_cast<size_t>(kind));
@@ -131,7 +139,9 @@ void FileReport::report_cut_line(bool atEnd) {
     // A cut line is opened where the window cut it: at the first byte of
     // its second piece, the first of its own line in the converted text.
     if (c.value > 1) {
-        c.column = kRawWindow + 1;
+        // A run that repairs the text may cut a line before the window
+        // does, at a form feed; it says where the second piece begins.
+        c.column = cutColumn_ != 0 ? cutColumn_ : kRawWindow + 1;
         c.charColumn = cutCharColumn_;
         c.printedColumn = 1;
     }
@@ -204,6 +214,8 @@ void FileReport::finish(const CheckedFile& file) {
     figures.readError = file.readError;
     figures.writeError = file.writeError;
     figures.output = file.output;
+    figures.repairing = options_.repairing;
+    for (size_t i = 0; i < kRepairKinds; ++i) figures.repairs[i] = repairs_[i];
     printer_.file_ends(figures);
 }
 

@@ -7,6 +7,7 @@
 
 #include "check/kinds.h"
 #include "check/printer.h"
+#include "check/repairs.h"
 #include "convert/converter.h"
 
 namespace folio {
@@ -30,6 +31,7 @@ struct ReportOptions {
     IgnoredKinds ignored;           ///< --ignore
     bool backspacesMerged = false;  ///< -b: the run merges strikes drawn with backspaces
     bool charColumns = false;       ///< --column-unit=char
+    bool repairing = false;         ///< --fix: the runs repair the text
 };
 
 /// The report of one file. It receives the run's findings as an observer
@@ -43,6 +45,7 @@ class FileReport : public FindingObserver {
     FileReport& operator=(const FileReport&) = delete;
 
     void on_finding(const Finding& finding) override;
+    void on_repair(const Repair& repair) override;
     void on_page_start(bool holdsText) override { lastPageStartText_ = holdsText; }
 
     /// Adds what only the end of the run shows: the no-linefeed finding of a
@@ -75,8 +78,10 @@ class FileReport : public FindingObserver {
     int64_t errors_ = 0;
     int64_t warnings_ = 0;
     int64_t notes_ = 0;
-    std::bitset<kCheckKinds> noted_;  ///< the notes given
-    int64_t cutCharColumn_ = 0;       ///< the character column of its second piece
+    std::bitset<kCheckKinds> noted_;      ///< the notes given
+    int64_t cutCharColumn_ = 0;           ///< the character column of its second piece
+    int64_t cutColumn_ = 0;               ///< the column of its second piece, where the run says it
+    int64_t repairs_[kRepairKinds] = {};  ///< the repairs told, by kind
     /// The line whose pieces without LF are being counted, and how many.
     int64_t cutLine_ = 0;
     int64_t cutPieces_ = 0;

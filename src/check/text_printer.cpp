@@ -3,6 +3,7 @@
 #include <string>
 
 #include "check/printer.h"
+#include "check/repairs.h"
 #include "check/shown_name.h"
 
 namespace folio {
@@ -34,7 +35,15 @@ class TextPrinter : public Printer {
         }
     }
 
-    void file_ends(const FileFigures&) override {}
+    // A repaired file's repairs, counted on a closing line of its own, once
+    // its findings are all written.
+    void file_ends(const FileFigures& file) override {
+        if (!file.repairing || file.readError != nullptr) return;
+        const std::string count = repair_count(file.repairs);
+        if (count.empty()) return;
+        std::fflush(streams_.report);
+        std::fprintf(streams_.messages, "folio-check: %s: %s\n", name_.c_str(), count.c_str());
+    }
 
     // A clean call stays silent, as a clean file does. Notes are counted
     // where there are any, and the --max-warnings that the warnings pass

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "convert/bytes16.h"
+#include "convert/utf8.h"
 
 namespace folio {
 
@@ -53,12 +54,13 @@ inline unsigned escaped_bytes(const unsigned char* p) {
     return special_bytes(p) & ~mask16(others);
 }
 
-}  // namespace
-
-ConvertedLine convert_line(const LineImage& image, ConvertedBuffer& buffer) {
+/// Converts `image` into `buffer`; a plain line is written from where it
+/// lies, where `kWritesPlainInPlace`.
+template <bool kWritesPlainInPlace, size_t N>
+ConvertedLine convert_into(const LineImage& image, unsigned char (&buffer)[N]) {
     ConvertedLine line;
     line.pageBreak = image.pageBreak;
-    if (image.plain) {
+    if (kWritesPlainInPlace && image.plain) {
         // Nothing to convert: the line is written from where it lies.
         line.bytes = image.bytes;
         line.len = image.len;
@@ -90,6 +92,31 @@ ConvertedLine convert_line(const LineImage& image, ConvertedBuffer& buffer) {
     line.bytes = buffer;
     line.len = len;
     return line;
+}
+
+}  // namespace
+
+ConvertedLine convert_line(const LineImage& image, ConvertedBuffer& buffer) {
+    return convert_into<true>(image, buffer);
+}
+
+// The repaired line is copied even where it is plain: not the hot path, and
+// a code of its own, which the compiler keeps apart from folio's, which then
+// is taken into its one caller.
+ConvertedLine convert_repaired_line(const LineImage& image, RepairedConvertedBuffer& buffer) {
+    return convert_into<false>(image, buffer);
+}
+
+const TypographicForm* typographic_form(const unsigned char* p, size_t left, int& bytes) {
+    const Utf8Sequence s = utf8_sequence(p, left);
+    if (!s.valid) return nullptr;
+    for (const TypographicForm& form : kTypographicForms) {
+        if (form.codepoint == s.codepoint) {
+            bytes = s.length;
+            return &form;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace folio

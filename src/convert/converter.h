@@ -36,6 +36,15 @@ struct ConvertOptions {
     /// too (`Finding::charColumn`); a caller that needs none spares every
     /// finding the count.
     bool charColumns = false;
+    /// The text is repaired where the conversion knows what the author
+    /// meant, rather than marked: a form feed's page break stands where it
+    /// asks for it and takes no column, the margin is removed from every
+    /// line and never takes the start of the text, an underline writes no
+    /// "_" where the text has no character, tabs become blanks, typographic
+    /// characters their ASCII form, and trailing blanks go. Each repair is
+    /// told to the observer, and the findings of a repaired line are those
+    /// of the text written. Every line then takes the general route.
+    bool repair = false;
 };
 
 /// How a run ended, and what it counted up to there.

@@ -80,6 +80,36 @@ struct Finding {
     int32_t digitCount = 0;
 };
 
+/// What a run that repairs the text (`ConvertOptions::repair`) repairs, each
+/// kind a step beside the stage it belongs to.
+enum class RepairKind : unsigned char {
+    kTab,             ///< a tab becomes the blanks to the next tab stop
+    kTypographic,     ///< a typographic character becomes its ASCII form
+    kLineNumber,      ///< the margin of a line that folio writes whole holds digits
+    kKeptMargin,      ///< the margin of blanks that a line starting a page keeps
+    kFormFeed,        ///< a form feed after the first byte of its line
+    kFormFeedBlank,   ///< the blank folio writes in the column of a form feed that
+                      ///< begins its line
+    kUnderline,       ///< an underline's "_" where the text has no character
+    kTrailingBlanks,  ///< the blanks that end a line
+    kMargin,          ///< the margin learnt short of the digits that begin the text
+};
+
+/// One repair: where it is, what the text had there and what is written
+/// instead. `was` is the text as folio writes it there, or as a repair made
+/// before it on the same line left it; the bytes of both are valid only
+/// while the observer is told.
+struct Repair {
+    RepairKind kind = RepairKind::kTab;
+    int64_t line = 0;        ///< the input's line, counted by LF from 1
+    int64_t column = 0;      ///< the byte of the input line, from 1, as for a finding
+    int64_t charColumn = 0;  ///< the same byte's column in characters, as for a finding
+    const unsigned char* was = nullptr;
+    int32_t wasLen = 0;
+    const unsigned char* written = nullptr;
+    int32_t writtenLen = 0;
+};
+
 /// Receives every finding of a run that it takes, in the order of the
 /// output.
 class FindingObserver {
@@ -98,6 +128,9 @@ class FindingObserver {
     /// Told, with the findings of the lines, of each line that starts a
     /// page: whether it holds a byte other than a blank.
     virtual void on_page_start(bool holdsText) { (void)holdsText; }
+    /// Told of each repair of a run that repairs the text, in the order of
+    /// its lines.
+    virtual void on_repair(const Repair& repair) { (void)repair; }
 };
 
 }  // namespace folio

@@ -14,28 +14,6 @@ namespace {
 
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-/// Whether text that begins with byte `c` goes on from a number before it:
-/// a digit, or a mark that follows a number in a section number, a list, a
-/// date, a time, a fraction or a percentage. A letter does not: a line
-/// number glued to its text ("1Network") is no part of the text.
-bool goes_on_from_number(unsigned char c) {
-    switch (c) {
-        case '.':
-        case ',':
-        case ':':
-        case ';':
-        case ')':
-        case ']':
-        case '-':
-        case '/':
-        case '%':
-        case '+':
-            return true;
-        default:
-            return is_digit(c);
-    }
-}
-
 /// The first column of the line's margin: after the page break, and after
 /// the column of a form feed that was the line's first byte.
 int margin_start(const WatchedLine& line) {
@@ -103,8 +81,24 @@ int64_t char_column(const WatchedLine& line, int64_t column) {
     return line.chars->column_at(static_cast<int>(column - 1 - line.pieceColumn));
 }
 
-/// A finding of `kind` at column `index` of the merged line.
-Finding at_column(const WatchedLine& line, LineColumns& columns, FindingKind kind, int index) {
+/// The columns of a repaired line: each comes from a column of the merged
+/// line, whose byte of the input the findings name.
+class RepairedColumns {
+  public:
+    static constexpr bool kRepaired = true;
+    RepairedColumns(LineColumns& merged, const int16_t* imageColumn)
+        : merged_(merged), imageColumn_(imageColumn) {}
+    int64_t input_column(int index) { return merged_.input_column(imageColumn_[index]); }
+
+  private:
+    LineColumns& merged_;
+    const int16_t* imageColumn_;
+};
+
+/// A finding of `kind` at column `index` of the merged line, or of a
+/// repaired one.
+template <typename Columns>
+Finding at_column(const WatchedLine& line, Columns& columns, FindingKind kind, int index) {
     Finding f;
     f.kind = kind;
     f.line = line.inputLine;
@@ -129,10 +123,11 @@ int64_t kept_margin(const WatchedLine& line) {
 }
 
 /// The byte of the image whose escape holds column `column` (from 1) of the
-/// converted line, or -1 if that column is a byte written as itself.
-int32_t escape_holding(const WatchedLine& line, int column) {
+/// converted line, counted from column `from`, or -1 if that column is a
+/// byte written as itself.
+int32_t escape_holding(const WatchedLine& line, int column, int from = 0) {
     int filled = 0;
-    for (int i = 0; i < line.imageLen; ++i) {
+    for (int i = from; i < line.imageLen; ++i) {
         const bool escaped = byte_class(line.image[i]) == ByteClass::kEscaped;
         filled += escaped ? kEscapeLen : 1;
         if (filled >= column) return escaped ? line.image[i] : -1;
@@ -142,15 +137,19 @@ int32_t escape_holding(const WatchedLine& line, int column) {
 
 /// Text in the removed margin, at the first of its bytes that is neither a
 /// blank nor a digit; the annotation names the last, which may be a column
-/// of an escape, so the byte of that escape is named too.
-void find_margin(const WatchedLine& line, LineColumns& columns, LineFindings& found) {
-    const int strip =
-        line.marginAfter < line.imageLen ? static_cast<int>(line.marginAfter) : line.imageLen;
-    int at = 0;
+/// of an escape, so the byte of that escape is named too. A repaired line
+/// that starts a page has its margin after the page break.
+template <typename Columns>
+void find_margin(const WatchedLine& line, Columns& columns, LineFindings& found) {
+    const int from = Columns::kRepaired ? first_column(line) : 0;
+    const int strip = line.marginAfter < line.imageLen - from
+                          ? from + static_cast<int>(line.marginAfter)
+                          : line.imageLen;
+    int at = from;
     while (at < strip - 1 && (line.image[at] == ' ' || is_digit(line.image[at]))) ++at;
     Finding f = at_column(line, columns, FindingKind::kMargin, at);
     f.value = line.check.marginColumn;
-    f.escapedByte = escape_holding(line, line.check.marginColumn);
+    f.escapedByte = escape_holding(line, line.check.marginColumn, from);
     found.add(f, at, kRankMargin);
 }
 
@@ -163,44 +162,73 @@ int64_t widening_blanks(const WatchedLine& line) {
     return line.check.width - blanks <= kMaxColumns ? blanks : 0;
 }
 
-/// A line too wide, at the byte that fills the first column over the limit,
-/// with the columns that escapes, a page break and trailing blanks add to it.
-void find_width(const WatchedLine& line, LineColumns& columns, LineFindings& found) {
-    const int64_t target = line.check.stripCols + kMaxColumns;  // from 0
+/// The column of the merged line that fills the first column over the limit
+/// of a line whose page break is a column and whose columns from `skipFrom`
+/// to `skipTo` are removed; past the line if none does.
+int over_the_limit(const WatchedLine& line, int skipFrom, int skipTo) {
     int64_t filled = 0;
     int at = 0;
     for (; at < line.imageLen; ++at) {
+        if (at == skipFrom) at = skipTo;
+        if (at >= line.imageLen) break;
         const bool escaped =
             !(line.pageBreak && at == 0) && byte_class(line.image[at]) == ByteClass::kEscaped;
         filled += escaped ? kEscapeLen : 1;
-        if (filled > target) break;
+        if (filled > kMaxColumns) break;
+    }
+    return at;
+}
+
+/// A line too wide, at the byte that fills the first column over the limit,
+/// with the columns that escapes, a page break and trailing blanks add to it.
+template <typename Columns>
+void find_width(const WatchedLine& line, Columns& columns, LineFindings& found) {
+    int at = 0;
+    if constexpr (Columns::kRepaired) {
+        // The margin, removed after the page break, is no column.
+        at = over_the_limit(line, first_column(line), first_column(line) + line.check.stripCols);
+    } else {
+        const int64_t target = line.check.stripCols + kMaxColumns;  // from 0
+        int64_t filled = 0;
+        for (; at < line.imageLen; ++at) {
+            const bool escaped =
+                !(line.pageBreak && at == 0) && byte_class(line.image[at]) == ByteClass::kEscaped;
+            filled += escaped ? kEscapeLen : 1;
+            if (filled > target) break;
+        }
     }
     const int index = at < line.imageLen ? at : line.imageLen - 1;
     Finding f = at_column(line, columns, FindingKind::kWidth, index);
     f.value = line.check.width;
     f.escapeColumns = line.escapes * kEscapeLen;
-    f.pageBreakColumns = line.pageBreak ? margin_start(line) + kept_margin(line) : 0;
+    // A repaired line keeps no margin when it starts a page, and ends in no
+    // blank.
+    f.pageBreakColumns =
+        line.pageBreak ? margin_start(line) + (Columns::kRepaired ? 0 : kept_margin(line)) : 0;
     f.pageBreakMoved = line.pageBreakMoved;
     f.formFeedFirst = line.formFeedFirst;
-    f.trailingBlanks = widening_blanks(line);
+    f.trailingBlanks = Columns::kRepaired ? 0 : widening_blanks(line);
     found.add(f, index, kRankWidth);
 }
 
 /// The removed margin ends in a digit, and the kept text goes on from it:
-/// it begins with a digit or with a mark that follows a number.
-void find_margin_digits(const WatchedLine& line, LineColumns& columns, LineFindings& found) {
-    const int edge = line.check.stripCols - 1;
-    if (edge < 0 || line.check.marginColumn != 0 || !is_digit(line.image[edge]) ||
+/// it begins with a digit or with a mark that follows a number. A repaired
+/// line that starts a page has its margin after the page break.
+template <typename Columns>
+void find_margin_digits(const WatchedLine& line, Columns& columns, LineFindings& found) {
+    const int from = Columns::kRepaired ? first_column(line) : 0;
+    const int edge = from + line.check.stripCols - 1;
+    if (edge < from || line.check.marginColumn != 0 || !is_digit(line.image[edge]) ||
         edge + 1 >= line.imageLen || !goes_on_from_number(line.image[edge + 1])) {
         return;
     }
     int digitsFrom = edge;
-    while (digitsFrom > 0 && is_digit(line.image[digitsFrom - 1])) --digitsFrom;
+    while (digitsFrom > from && is_digit(line.image[digitsFrom - 1])) --digitsFrom;
     Finding f = at_column(line, columns, FindingKind::kMarginDigits, edge);
     f.value = line.marginAfter;
     f.marginLearnt = line.marginBefore == -1;
     f.to = line.image[edge];
-    f.page = digitsFrom;
+    f.page = digitsFrom - from;
     found.add(f, edge, kRankMarginDigits);
 }
 
@@ -208,10 +236,17 @@ void find_margin_digits(const WatchedLine& line, LineColumns& columns, LineFindi
 /// text: the margin takes the number for a line number, which it may not be
 /// (a date, a heading's number set apart). Digits that touch the text are
 /// the margin's digits, not a line number.
-void find_margin_number(const WatchedLine& line, LineColumns& columns, LineFindings& found) {
-    if (line.marginBefore != -1 || line.marginAfter <= 0 || line.pageBreak) return;
-    const int margin = static_cast<int>(line.marginAfter);
-    int from = 0;
+/// A repaired line that starts a page teaches the margin too, after its
+/// page break.
+template <typename Columns>
+void find_margin_number(const WatchedLine& line, Columns& columns, LineFindings& found) {
+    if (line.marginBefore != -1 || line.marginAfter <= 0 ||
+        (!Columns::kRepaired && line.pageBreak)) {
+        return;
+    }
+    const int start = Columns::kRepaired ? first_column(line) : 0;
+    const int margin = start + static_cast<int>(line.marginAfter);
+    int from = start;
     while (from < margin && line.image[from] == ' ') ++from;
     int to = from;
     while (to < margin && is_digit(line.image[to])) ++to;
@@ -221,8 +256,8 @@ void find_margin_number(const WatchedLine& line, LineColumns& columns, LineFindi
         if (line.image[i] != ' ') return;
     }
     Finding f = at_column(line, columns, FindingKind::kMarginNumber, from);
-    f.value = margin;
-    f.page = from;
+    f.value = margin - start;
+    f.page = from - start;
     f.digitCount = to - from;
     for (int i = from; i < to; ++i) f.digits = f.digits * 10 + (line.image[i] - '0');
     found.add(f, from, kRankMarginNumber);
@@ -300,7 +335,8 @@ class ByteFindings {
     /// The column of the next one; the line's width if there is none.
     int index() const { return at_; }
 
-    Finding take(LineColumns& columns) {
+    template <typename Columns>
+    Finding take(Columns& columns) {
         const unsigned char c = line_.image[at_];
         const bool translated = byte_class(c) == ByteClass::kTranslated;
         const Utf8Sequence sequence =
@@ -422,6 +458,31 @@ void tell_line_findings(const WatchedLine& line, const Notes& notes, bool byteFi
             break;
         }
     }
+}
+
+void tell_repaired_line_findings(const RepairedWatchedLine& repaired, const Notes& notes,
+                                 bool byteFindings) {
+    const WatchedLine& line = repaired.line;
+    const bool text = holds_text(line);
+    if (line.pageBreak) notes.page_started(text, line.at);
+    if (!text && !line.check.tooWide) return;
+    LineColumns merged(line);
+    RepairedColumns columns(merged, repaired.imageColumn);
+    // A line number, a kept margin, a form feed and an underline where the
+    // text has no character are repaired: only the others are left.
+    LineFindings found;
+    if (line.check.marginColumn != 0) find_margin(line, columns, found);
+    if (line.check.tooWide) find_width(line, columns, found);
+    find_margin_digits(line, columns, found);
+    find_margin_number(line, columns, found);
+    ByteFindings bytes(line, byteFindings && !line.plain);
+    for (int next = 0; next < found.count(); ++next) {
+        const int one = found[next].index;
+        const int beforeOne = found[next].rank < kRankBytes ? one : one + 1;
+        while (bytes.index() < beforeOne) notes.tell(bytes.take(columns), line.at);
+        notes.tell(found[next].finding, line.at);
+    }
+    while (bytes.index() < line.imageLen) notes.tell(bytes.take(columns), line.at);
 }
 
 }  // namespace folio

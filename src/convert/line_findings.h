@@ -130,6 +130,16 @@ inline LineFacts checked_line_facts(const unsigned char* image, const LineCheck&
     return f;
 }
 
+/// A line of a run that repairs the text, as the findings know it: `line`
+/// is the text written, its margin not yet removed (`check.stripCols`
+/// counts the columns removed after the page break), and each of its
+/// columns comes from the column `imageColumn[i]` of the merged line, whose
+/// byte of the input the findings name.
+struct RepairedWatchedLine {
+    WatchedLine line;
+    const int16_t* imageColumn = nullptr;
+};
+
 /// Tells `notes`' observer of every finding of `line`, in the order of their
 /// columns in the printed line, and of the page it starts, if it starts
 /// one. Of findings in one column, the margin's comes first, then the
@@ -139,5 +149,11 @@ inline LineFacts checked_line_facts(const unsigned char* image, const LineCheck&
 /// `byteFindings` as the run's options say.
 FOLIO_NOINLINE void tell_line_findings(const WatchedLine& line, const Notes& notes,
                                        bool byteFindings);
+
+/// The same for a repaired line, whose findings are those of the text
+/// written: a line number, a kept margin, a form feed and an underline where
+/// the text has no character are never among them.
+FOLIO_NOINLINE void tell_repaired_line_findings(const RepairedWatchedLine& line, const Notes& notes,
+                                                bool byteFindings);
 
 }  // namespace folio

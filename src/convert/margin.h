@@ -21,6 +21,43 @@ struct LineCheck {
 /// line of margin bytes only (blanks, digits, the page break).
 int64_t learn_margin(const unsigned char* line, int visibleLen);
 
+/// Whether text that begins with byte `c` goes on from a number before it:
+/// a digit, or a mark that follows a number in a section number, a list, a
+/// date, a time, a fraction or a percentage. A letter does not: a line
+/// number glued to its text ("1Network") is no part of the text.
+inline bool goes_on_from_number(unsigned char c) {
+    switch (c) {
+        case '.':
+        case ',':
+        case ':':
+        case ';':
+        case ')':
+        case ']':
+        case '-':
+        case '/':
+        case '%':
+        case '+':
+            return true;
+        default:
+            return c >= '0' && c <= '9';
+    }
+}
+
+/// The margin that a line teaches in a run that repairs the text, from the
+/// `len` columns at `own`, the line's own (no page break in front): its
+/// first column of text, as learn_margin finds it, but short of the digits
+/// just before that column where the text goes on from them, which begin
+/// the text (a section number, a date); -1 for a line of margin bytes only.
+/// `firstText` gets that first column of text, or -1. The line has room for
+/// a block behind it.
+inline int64_t learn_repaired_margin(const unsigned char* own, int len, int64_t& firstText) {
+    firstText = learn_margin(own, len);
+    if (firstText <= 0 || !goes_on_from_number(own[firstText])) return firstText;
+    int64_t from = firstText;
+    while (from > 0 && own[from - 1] >= '0' && own[from - 1] <= '9') --from;
+    return from;
+}
+
 /// The blocks that tell the margin's bytes: made once by a loop that tests
 /// many lines, since a vector constant is built anew wherever it is used.
 struct MarginBlocks {
@@ -174,5 +211,40 @@ struct OrdinaryLine {
 
 /// The same for a converted line.
 LineCheck check_line(CheckFigures& checks, const ConvertedLine& line);
+
+/// What a run that repairs the text decides for a converted line.
+struct RepairedCheck {
+    LineCheck check;         ///< stripCols counts the columns removed after the page break
+    int trailingBlanks = 0;  ///< the blanks that end the line, removed
+};
+
+/// The checks of a run that repairs the text, on a converted line of
+/// `visibleLen` bytes without its LF, the page break in front if
+/// `pageBreak`, once the margin is learnt or given. The margin is removed
+/// from every line whose margin holds only blanks and digits, a line that
+/// starts a page included, and all of a line before any text taught the
+/// margin, which can hold nothing else; but from none that `continues` an
+/// input line after a form feed, which has no margin. Then the blanks that
+/// end the line are removed, and what is left is measured, the page break
+/// one column.
+inline RepairedCheck check_repaired(CheckFigures& f, const unsigned char* line, int visibleLen,
+                                    bool pageBreak, bool continues) {
+    RepairedCheck r;
+    const int first = pageBreak ? 1 : 0;
+    const unsigned char* const own = line + first;
+    const int ownLen = visibleLen - first;
+    if (continues) {
+        // Nothing is removed.
+    } else if (f.leftMargin == -1) {
+        r.check.stripCols = ownLen;
+    } else {
+        check_margin(f, own, ownLen, r.check);
+    }
+    int end = ownLen;
+    while (end > r.check.stripCols && own[end - 1] == ' ') --end;
+    r.trailingBlanks = ownLen - end;
+    check_width(f, first + end - r.check.stripCols, r.check);
+    return r;
+}
 
 }  // namespace folio

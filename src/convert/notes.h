@@ -57,6 +57,11 @@ class Notes {
         }
     }
 
+    /// Tells the observer of a repair, made where the output is at `at`.
+    void tell_repair(const Repair& repair, Output::Cursor at) const {
+        if (observer_ != nullptr && output_.tells_at(at)) observer_->on_repair(repair);
+    }
+
     /// Tells the observer that a line at `at` starts a page, and whether it
     /// holds text.
     void page_started(bool holdsText, Output::Cursor at) const {

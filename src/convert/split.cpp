@@ -49,7 +49,10 @@ unsigned blank_form_feeds(unsigned char* p) {
     return mask16(feeds);
 }
 
-/// The scan of one raw line, stopping at each byte that is not plain.
+/// The scan of one raw line, stopping at each byte that is not plain. In a
+/// run that repairs the text (`kRepair`), a form feed after the line's first
+/// byte that text follows ends the line.
+template <bool kRepair>
 struct Scan {
     Taken& taken;
     bool& pageBreakHere;
@@ -61,6 +64,11 @@ struct Scan {
     int lateFormFeed = -1;  ///< the first form feed after the line's first byte
     bool plain = true;
     bool endsInFormFeed;
+    bool cut = false;  ///< the line ends before a form feed that text follows
+    /// The first form feed of the line, if only blanks come before it in its
+    /// first pass: 1, and where it is; else 0 and -1.
+    int leadFormFeeds = 0;
+    int firstLeadFormFeed = -1;
 
     // A line that the data ends without LF warns of it, unless its last byte
     // is a form feed.
@@ -84,7 +92,25 @@ struct Scan {
         }
     }
 
-    enum Outcome { kGoOn, kEndOfLine, kTooMany };
+    enum Outcome { kGoOn, kEndOfLine, kTooMany, kCut };
+
+    /// Whether only blanks come before byte `i`, in the line's first pass.
+    bool blanks_before(int i) const {
+        if (fragment != 0) return false;
+        for (int j = 0; j < i; ++j) {
+            if (data[j] != ' ') return false;
+        }
+        return true;
+    }
+
+    /// Whether a byte other than a blank or a carriage return follows byte
+    /// `i` before the end of the line or of the data.
+    bool text_follows(int i) const {
+        for (int j = i + 1; j < dataLen && data[j] != kLF; ++j) {
+            if (data[j] != ' ' && data[j] != kCR) return true;
+        }
+        return false;
+    }
 
     /// Handles the byte at i.
     Outcome special(int i) {
@@ -104,9 +130,18 @@ struct Scan {
                 table[fragment] = Fragment{i + 1 < dataLen ? data + i + 1 : nullptr, 0};
                 break;
             case kFormFeed:
-                if (i == 0) {
+                if (kRepair && leadFormFeeds == 0 && blanks_before(i)) {
+                    // The line's page break, as if the form feed began it;
+                    // every other form feed is a page break of its own.
+                    pageBreakHere = true;
+                    firstLeadFormFeed = i;
+                    leadFormFeeds = 1;
+                } else if (i == 0) {
                     pageBreakHere = true;
                 } else {
+                    if constexpr (kRepair) {
+                        if (text_follows(i)) return kCut;  // the form feed begins the next line
+                    }
                     pageBreakNext = true;
                     lateFormFeed = lateFormFeed < 0 ? i : lateFormFeed;
                 }
@@ -135,7 +170,7 @@ struct Scan {
             if (specials != shaping) {
                 plain = false;
             }
-            if (shaping != 0 && shaping == form_feeds(data + i)) {
+            if (!kRepair && shaping != 0 && shaping == form_feeds(data + i)) {
                 // Only form feeds: all of them at once.
                 const unsigned feeds = blank_form_feeds(data + i);
                 taken.formfeeds += count16(feeds);
@@ -154,6 +189,7 @@ struct Scan {
                 const Outcome o = special(at);
                 if (o != kGoOn) {
                     tooMany = o == kTooMany;
+                    cut = o == kCut;
                     return at;
                 }
             }
@@ -163,6 +199,7 @@ struct Scan {
                 const Outcome o = special(i);
                 if (o != kGoOn) {
                     tooMany = o == kTooMany;
+                    cut = o == kCut;
                     return i;
                 }
             }
@@ -229,6 +266,7 @@ void Splitter::advance(SplitMeasures& measures, const Taken& taken) {
     }
 }
 
+template <bool kRepair>
 RawLine Splitter::take(SplitMeasures& measures, int fragments, int bytes, Taken& taken) {
     RawLine line;
     line.status = RawLine::kLine;
@@ -239,11 +277,12 @@ RawLine Splitter::take(SplitMeasures& measures, int fragments, int bytes, Taken&
     line.inputLine = inputLine_;
     line.pieceColumn = pieceColumn_;
     // A line carries one page break at most: a form feed elsewhere in a line
-    // that begins a page asks for nothing more.
+    // that begins a page asks for nothing more, unless the run repairs the
+    // text, which gives that page break to the next line.
     line.pageBreak = pageBreakHere_;
     if (pageBreakHere_) {
         pageBreakHere_ = false;
-        pageBreakNext_ = false;
+        if constexpr (!kRepair) pageBreakNext_ = false;
     }
     taken.lines = 1;
     taken.bytes = bytes;
@@ -251,7 +290,15 @@ RawLine Splitter::take(SplitMeasures& measures, int fragments, int bytes, Taken&
     return line;
 }
 
-RawLine Splitter::next(SplitMeasures& measures) {
+RawLine Splitter::next(SplitMeasures& measures) { return take_next<false>(measures, nullptr); }
+
+RawLine Splitter::next_repaired(SplitMeasures& measures, SplitRepair& repair) {
+    repair = SplitRepair{};
+    return take_next<true>(measures, &repair);
+}
+
+template <bool kRepair>
+RawLine Splitter::take_next(SplitMeasures& measures, SplitRepair* repair) {
     // A window's worth or less is topped up, so that a line that takes all
     // that is left is known to end the input or not.
     if (dataEnd_ - lineStart_ <= kRawWindow && !inputEnded_) {
@@ -284,15 +331,16 @@ RawLine Splitter::next(SplitMeasures& measures) {
     if (first >= 0 && data[first] == kLF) {
         table_[0] = Fragment{data, first};
         taken.measure(first + 1, first, 1);
-        line = take(measures, 1, first + 1, taken);
+        line = take<kRepair>(measures, 1, first + 1, taken);
         line.plain = true;
+        if constexpr (kRepair) repair->bytes = first;
         return line;
     }
 
     // Every other line is scanned again from the block where its first byte
     // that is not plain was found. The scan blanks the form feeds.
     const bool formFeedFirst = data[0] == kFF;
-    Scan scan{taken, pageBreakHere_, pageBreakNext_, table_, data, dataLen};
+    Scan<kRepair> scan{taken, pageBreakHere_, pageBreakNext_, table_, data, dataLen};
     bool tooMany = false;
     const int end = scan.run(first < 0 ? dataLen & ~15 : first & ~15, tooMany);
     if (tooMany) {
@@ -304,22 +352,43 @@ RawLine Splitter::next(SplitMeasures& measures) {
         line.inputLine = inputLine_;
         return line;
     }
-    if (end >= 0) {
+    if (kRepair && scan.cut) {
+        // The line ends before the form feed, which begins the next one.
+        scan.end_fragment(data + end);
+        taken.measure(end, 0, scan.fragment + 1);
+        taken.endedByLF = false;
+        line = take<kRepair>(measures, scan.fragment + 1, end, taken);
+    } else if (end >= 0) {
         taken.measure(end + 1, 0, scan.fragment + 1);
-        line = take(measures, scan.fragment + 1, end + 1, taken);
+        line = take<kRepair>(measures, scan.fragment + 1, end + 1, taken);
     } else {
         // The data ended without LF: at the end of the input, or because the
         // raw line is longer than the window. The whole data is this line.
         scan.end_fragment(data + dataLen);
         taken.measure(dataLen, 0, scan.fragment + 1);
         taken.endedByLF = false;
-        line = take(measures, scan.fragment + 1, dataLen, taken);
+        line = take<kRepair>(measures, scan.fragment + 1, dataLen, taken);
         line.formFeedLast = scan.endsInFormFeed;
         line.endsInput = dataLen == available && inputEnded_;
     }
     line.plain = scan.plain;
     line.lateFormFeed = scan.lateFormFeed;
     line.formFeedFirst = formFeedFirst;
+    if constexpr (kRepair) {
+        repair->cutAtFormFeed = scan.cut;
+        repair->bytes = end >= 0 ? end : dataLen;
+        if (scan.leadFormFeeds > 0) {
+            // The page break stands for the form feeds, which take no column:
+            // the first pass begins as many bytes on, all blanks once they
+            // are blanked.
+            table_[0].start += scan.leadFormFeeds;
+            table_[0].len -= scan.leadFormFeeds;
+            line.pieceColumn += scan.leadFormFeeds;
+            line.formFeedFirst = false;
+            repair->taken = scan.leadFormFeeds;
+            repair->formFeedAt = scan.firstLeadFormFeed;
+        }
+    }
     return line;
 }
 

@@ -82,6 +82,22 @@ struct Taken {
     }
 };
 
+/// What the splitter of a run that repairs the text did to the line it took,
+/// where each form feed is a page break where it asks for it, none lost, and
+/// takes no column: the first form feed of a line that only blanks come
+/// before is the line's page break; any other ends the line before it where
+/// text follows it, the form feed beginning the next line, of the same input
+/// line, and else gives its page break to the next line, as folio does.
+struct SplitRepair {
+    bool cutAtFormFeed = false;  ///< the line ends before a form feed that text follows
+    /// The bytes before the line's first pass, which begins after them: one
+    /// for the form feed that its page break stands for, the blanks before
+    /// it moved up (`RawLine::pieceColumn` counts it).
+    int taken = 0;
+    int formFeedAt = -1;  ///< that form feed, from the line's first byte; -1 if none
+    int bytes = 0;        ///< the bytes of the line from its first, its LF not counted
+};
+
 /// Reads the input ahead into a buffer and takes raw lines from it, one at a
 /// time, each from a window of at most kRawWindow bytes that starts at the
 /// line's first byte.
@@ -92,6 +108,12 @@ class Splitter {
 
     /// The next raw line; its fragments stay valid until the next call.
     RawLine next(SplitMeasures& measures);
+
+    /// The same for a run that repairs the text, which says in `repair` what
+    /// it did to the line's form feeds. A page break that a form feed after
+    /// the start of a line asks for is never dropped: in a line that starts
+    /// a page, it goes to the next line.
+    RawLine next_repaired(SplitMeasures& measures, SplitRepair& repair);
 
     /// The bytes not yet taken, for a route that takes plain lines itself.
     ReadWindow window() const {
@@ -121,6 +143,9 @@ class Splitter {
 
   private:
     void fill();
+    template <bool kRepair>
+    RawLine take_next(SplitMeasures& measures, SplitRepair* repair);
+    template <bool kRepair>
     RawLine take(SplitMeasures& measures, int fragments, int bytes, Taken& taken);
 
     ReadAheadBuffer& buffer_;

@@ -30,6 +30,7 @@ inline bool overstruck(const WatchedLine& line) { return line.passCount > 1 || l
 /// column.
 class LineColumns {
   public:
+    static constexpr bool kRepaired = false;  ///< the columns are the merged line's
     explicit LineColumns(const WatchedLine& line) : line_(line) {}
     LineColumns(const LineColumns&) = delete;
     LineColumns& operator=(const LineColumns&) = delete;
