@@ -6,28 +6,16 @@ namespace {
 
 // In the order of RepairKind, a row for each kind.
 constexpr RepairInfo kRepairInfos[] = {
-    {RepairKind::kTab, "tab", "tab", "tabs",
-     "A tab becomes the blanks to the next multiple of 8 of the line as it is written."},
-    {RepairKind::kTypographic, "typographic", "typographic character", "typographic characters",
-     "A typographic character, as a formatter writes it in a UTF-8 locale, becomes its ASCII "
-     "form."},
-    {RepairKind::kLineNumber, "line-number", "line number", "line numbers",
-     "The margin of a line that starts a page, or of a line before any text, holds a line "
-     "number: the margin is removed."},
-    {RepairKind::kKeptMargin, "kept-margin", "kept margin", "kept margins",
-     "A line that starts a page keeps its margin of blanks: the margin is removed."},
-    {RepairKind::kFormFeed, "form-feed", "form feed", "form feeds",
-     "A form feed after the first byte of its line: its page break stands where it asks for it, "
-     "the text after it beginning a line of its own."},
-    {RepairKind::kFormFeedBlank, "form-feed-blank", "form feed blank", "form feed blanks",
-     "The blank that folio writes in the column of a form feed that begins its line is left "
-     "out: the page break takes no column but its own."},
-    {RepairKind::kUnderline, "underline-blank", "underline", "underlines",
-     "An underline writes a blank, not \"_\", where the text has no character."},
+    {RepairKind::kTab, "tab", "tab", "tabs"},
+    {RepairKind::kTypographic, "typographic", "typographic character", "typographic characters"},
+    {RepairKind::kLineNumber, "line-number", "line number", "line numbers"},
+    {RepairKind::kKeptMargin, "kept-margin", "kept margin", "kept margins"},
+    {RepairKind::kFormFeed, "form-feed", "form feed", "form feeds"},
+    {RepairKind::kFormFeedBlank, "form-feed-blank", "form feed blank", "form feed blanks"},
+    {RepairKind::kUnderline, "underline-blank", "underline", "underlines"},
     {RepairKind::kTrailingBlanks, "trailing-blanks", "line's trailing blanks",
-     "lines' trailing blanks", "The blanks that end a line are removed."},
-    {RepairKind::kMargin, "margin-digits", "margin", "margins",
-     "The margin is learnt short of the digits that begin the text, such as a section number."},
+     "lines' trailing blanks"},
+    {RepairKind::kMargin, "margin-digits", "margin", "margins"},
 };
 
 constexpr bool rows_in_order() {

@@ -1,6 +1,6 @@
-// The kinds of repair that folio-check --fix makes: each one's name, the
-// words that count it and what it repairs, stated once in one table, in the
-// order that a file's count of repairs gives them.
+// The kinds of repair that folio-check --fix makes: each one's name and the
+// words that count it, stated once in one table, in the order that a file's
+// count of repairs gives them.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +17,6 @@ struct RepairInfo {
     const char* name;  ///< as JSON gives it: the kind of the finding it repairs, or its own
     const char* one;   ///< the words that count one of them: "1 tab"
     const char* many;  ///< and more: "2 tabs"
-    const char* what;  ///< one sentence saying what it repairs
 };
 
 constexpr size_t kRepairKinds = static_cast<size_t>(RepairKind::kMargin) + 1;
