@@ -11,26 +11,6 @@
 
 namespace {
 
-/// The closing count of a call of one file that printed `findings`, or
-/// nothing if it printed none.
-std::string closing_count(const std::string& findings) {
-    const auto occurrences = [&findings](const char* severity) {
-        int n = 0;
-        for (size_t at = 0; (at = findings.find(severity, at)) != std::string::npos; ++at) ++n;
-        return n;
-    };
-    const int errors = occurrences(": error: ");
-    const int warnings = occurrences(": warning: ");
-    const int notes = occurrences(": note: ");
-    if (errors + warnings + notes == 0) return "";
-    auto count = [](int n, const char* what) {
-        return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
-    };
-    return "folio-check: 1 file checked, " + std::string(errors > 0 ? "1" : "0") +
-           " with errors: " + count(errors, "error") + ", " + count(warnings, "warning") +
-           (notes > 0 ? ", " + count(notes, "note") : "") + "\n";
-}
-
 struct FixCase {
     const char* why;
     std::vector<std::string> args;  ///< before -o - and the file
@@ -195,7 +175,7 @@ TEST(CheckFix, EachRepairGivesItsTextFindingsAndCount) {
         EXPECT_EQ(p.out, c.text);
         const std::string repairs =
             c.repairs.empty() ? "" : "folio-check: doc.txt: " + c.repairs + "\n";
-        EXPECT_EQ(p.err, c.findings + repairs + closing_count(c.findings));
+        EXPECT_EQ(p.err, c.findings + repairs + closing_count(1, c.findings));
         EXPECT_EQ(p.status, c.status);
     }
 }

@@ -55,27 +55,6 @@ std::string one_line(const std::string& text) {
     return line;
 }
 
-/// The closing count of a call that checked `files` files and printed
-/// `findings`, or nothing if it printed none; notes are counted where there
-/// are any.
-std::string closing_count(int files, const std::string& findings) {
-    const auto occurrences = [&findings](const char* severity) {
-        int n = 0;
-        for (size_t at = 0; (at = findings.find(severity, at)) != std::string::npos; ++at) ++n;
-        return n;
-    };
-    const int errors = occurrences(": error: ");
-    const int warnings = occurrences(": warning: ");
-    const int notes = occurrences(": note: ");
-    if (errors + warnings + notes == 0) return "";
-    auto count = [](int n, const char* what) {
-        return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
-    };
-    return "folio-check: " + count(files, "file") + " checked, " + (errors > 0 ? "1" : "0") +
-           " with errors: " + count(errors, "error") + ", " + count(warnings, "warning") +
-           (notes > 0 ? ", " + count(notes, "note") : "") + "\n";
-}
-
 // ---------------------------------------------------------------------------
 // The findings of small documents, line by line. The documents have a
 // margin of three columns.

@@ -1,6 +1,8 @@
 // The files of a call end to end: no run empties a file that the call must
 // keep, however the names and links fall, and no file takes the place of a
 // closed standard descriptor.
+#include "files/files.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -13,7 +15,6 @@
 #include <cstdlib>
 #include <thread>
 
-#include "files/files.h"
 #include "support.h"
 
 using namespace folio;

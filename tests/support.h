@@ -85,6 +85,11 @@ extern const std::string kAbnormal;
 /// The summary of a file of one line of one letter.
 std::string one_line_summary(const std::string& in, const std::string& out);
 
+/// The closing count of a call that checked `files` files and printed
+/// `findings`, or nothing if it printed none; notes are counted where there
+/// are any.
+std::string closing_count(int files, const std::string& findings);
+
 /// A folder's files, name and content, as folder_contents lists them.
 using Files = std::vector<std::pair<std::string, std::string>>;
 

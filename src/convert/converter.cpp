@@ -125,6 +125,7 @@ class Run {
     FOLIO_NOINLINE bool line(const RawLine& raw);
     LineImage merge_image(const RawLine& raw);
     FOLIO_NOINLINE LineImage merge_struck(const RawLine& raw);
+    WatchedLine watched_line(const RawLine& raw, const LineImage& image) const;
     FOLIO_NOINLINE void watch_line(const RawLine& raw, const LineImage& image,
                                    const ConvertedLine& converted, const LineCheck& check,
                                    int64_t marginBefore);
@@ -286,11 +287,9 @@ LineImage Run<kRepair>::merge_struck(const RawLine& raw) {
                                 : merge_fragments(raw, buffers_.image);
 }
 
-/// The findings of the line for an observer that watches the lines.
+/// The line as its findings know it, from its passes and its merged image.
 template <bool kRepair>
-void Run<kRepair>::watch_line(const RawLine& raw, const LineImage& image,
-                              const ConvertedLine& converted, const LineCheck& check,
-                              int64_t marginBefore) {
+WatchedLine Run<kRepair>::watched_line(const RawLine& raw, const LineImage& image) const {
     WatchedLine w;
     w.passes = raw.fragments;
     w.passCount = raw.fragmentCount;
@@ -300,6 +299,17 @@ void Run<kRepair>::watch_line(const RawLine& raw, const LineImage& image,
     w.pageBreakMoved = image.pageBreak && breakAsked_;
     w.plain = image.plain;
     w.backspaced = image.backspaced;
+    w.inputLine = raw.inputLine;
+    w.pieceColumn = raw.pieceColumn;
+    return w;
+}
+
+/// The findings of the line for an observer that watches the lines.
+template <bool kRepair>
+void Run<kRepair>::watch_line(const RawLine& raw, const LineImage& image,
+                              const ConvertedLine& converted, const LineCheck& check,
+                              int64_t marginBefore) {
+    WatchedLine w = watched_line(raw, image);
     w.formFeedFirst = raw.formFeedFirst;
     CharColumns chars(raw.fragments[0].start, piece_length(raw), carry_);
     w.chars = notes_.counts_characters() ? &chars : nullptr;
@@ -321,8 +331,6 @@ void Run<kRepair>::watch_line(const RawLine& raw, const LineImage& image,
     w.marginBefore = marginBefore;
     w.marginAfter = state_.checks.leftMargin;
     w.escapes = converted.escapes;
-    w.inputLine = raw.inputLine;
-    w.pieceColumn = raw.pieceColumn;
     w.at = out_;
     tell_line_findings(w, notes_, options_.byteFindings);
     // A piece that the window cut hands its characters on to the next.
@@ -567,17 +575,7 @@ bool Run<kRepair>::repaired_line(const RawLine& raw, const SplitRepair& split) {
         tell_no_linefeed(raw, bytes_before(raw, split) + split.bytes + 1, chars);
     }
     const LineImage image = merge_image(raw);
-    WatchedLine w;
-    w.passes = raw.fragments;
-    w.passCount = raw.fragmentCount;
-    w.image = image.bytes;
-    w.imageLen = image.len - 1;
-    w.pageBreak = image.pageBreak;
-    w.pageBreakMoved = image.pageBreak && breakAsked_;
-    w.plain = image.plain;
-    w.backspaced = image.backspaced;
-    w.inputLine = raw.inputLine;
-    w.pieceColumn = raw.pieceColumn;
+    WatchedLine w = watched_line(raw, image);
     w.chars = chars;
     LineColumns columns(w);
     // The column of the merged line of a form feed that only blanks follow,
