@@ -10,7 +10,9 @@ and without -b and a margin given:
   - checked again, it has no finding of a kind that --fix repairs;
   - each repair in JSON names a kind of the table and a byte of its line;
   - --diff, read back by patch onto the text as converted, gives the
-    repaired text, and says by its status whether they differ."""
+    repaired text, and says by its status whether they differ.
+And a document of more repairs than the JSON report keeps in memory gives
+every one of them."""
 import glob
 import json
 import os
@@ -97,6 +99,16 @@ try:
                                          stderr=subprocess.PIPE)
                 check(patched.returncode == 0 and patched.stdout == fixed,
                       where + ": the diff read back by patch is not the repaired text")
+    # More repairs than the JSON report keeps in memory (a megabyte): every
+    # one of them, in order, in one object.
+    many = 40000
+    with open(doc, "wb") as f:
+        f.write(b"Title\n" + b"".join(b"a\tline %d\n" % i for i in range(many)))
+    fix = run([binary, "--fix", "--format=json", "-o", fixed_path, doc])
+    report = json.loads(fix.stdout.decode())
+    check([(r["line"], r["kind"]) for r in report["repairs"]] ==
+          [(line, "tab") for line in range(2, many + 2)],
+          "%d tabs: %d repairs in the report" % (many, len(report["repairs"])))
 finally:
     shutil.rmtree(work)
 

@@ -1,5 +1,6 @@
 // The JSON report: one object a file, on a line of its own (JSON Lines),
 // each finding written as it comes, the file's figures at its end.
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -16,6 +17,11 @@ namespace {
 class JsonPrinter : public Printer {
   public:
     explicit JsonPrinter(const PrinterStreams& streams) : to_(streams.report) {}
+    JsonPrinter(const JsonPrinter&) = delete;
+    JsonPrinter& operator=(const JsonPrinter&) = delete;
+    ~JsonPrinter() override {
+        if (spill_ != nullptr) std::fclose(spill_);
+    }
 
     void file_begins(const char* name) override {
         json_.begin_object();
@@ -56,10 +62,12 @@ class JsonPrinter : public Printer {
     }
 
     // The repairs of a file, which its object gives after its findings, are
-    // kept as JSON text until its end.
+    // kept as JSON text until its end: in memory, and past a megabyte in a
+    // temporary file, so that memory does not grow with them.
     void repair(const PrintedRepair& r) override {
         JsonWriter repair(repairs_);
-        if (!repairs_.empty()) repairs_ += ',';
+        if (anyRepair_) repairs_ += ',';
+        anyRepair_ = true;
         repair.begin_object();
         repair.key("line");
         repair.number(r.line());
@@ -72,6 +80,7 @@ class JsonPrinter : public Printer {
         repair.key("written");
         repair.string(bytes_of(r.repair->written, r.repair->writtenLen));
         repair.end_object();
+        if (repairs_.size() >= kKeptRepairBytes) spill_repairs();
     }
 
     void file_ends(const FileFigures& file) override {
@@ -79,9 +88,12 @@ class JsonPrinter : public Printer {
         if (file.repairing) {
             json_.key("repairs");
             json_.begin_array();
+            write();
+            write_spilled_repairs();
             text_ += repairs_;
             json_.end_array();
             repairs_.clear();
+            anyRepair_ = false;
         }
         const std::pair<const char*, int64_t> figures[] = {
             {"lines", file.lines},   {"pages", file.pages},       {"margin", file.margin},
@@ -157,15 +169,56 @@ class JsonPrinter : public Printer {
                                            static_cast<size_t>(len));
     }
 
+    /// Moves the repairs kept in memory to the temporary file, made at the
+    /// first; where it cannot be made or written, they stay in memory.
+    void spill_repairs() {
+        if (spillFailed_) return;
+        if (spill_ == nullptr && (spill_ = std::tmpfile()) == nullptr) {
+            spillFailed_ = true;
+            return;
+        }
+        if (std::fwrite(repairs_.data(), 1, repairs_.size(), spill_) != repairs_.size() ||
+            std::fflush(spill_) != 0) {
+            spillFailed_ = true;  // the bytes written past `spilled_` are not read back
+            return;
+        }
+        spilled_ += repairs_.size();
+        repairs_.clear();
+    }
+
+    /// Writes the repairs moved to the temporary file, and closes it.
+    void write_spilled_repairs() {
+        if (spill_ == nullptr) return;
+        std::rewind(spill_);
+        char buffer[64 * 1024];
+        for (size_t left = spilled_; left > 0;) {
+            const size_t got =
+                std::fread(buffer, 1, left < sizeof buffer ? left : sizeof buffer, spill_);
+            if (got == 0) break;
+            std::fwrite(buffer, 1, got, to_);
+            left -= got;
+        }
+        std::fclose(spill_);
+        spill_ = nullptr;
+        spilled_ = 0;
+        spillFailed_ = false;
+    }
+
     void write() {
         std::fwrite(text_.data(), 1, text_.size(), to_);
         text_.clear();
     }
 
     std::FILE* to_;
-    std::string text_;        ///< JSON text not yet written
-    std::string repairs_;     ///< the file's repairs so far, as JSON text, separated by commas
-    JsonWriter json_{text_};  ///< the file's object, open from its beginning to its end
+    std::string text_;  ///< JSON text not yet written
+    /// The repairs kept in memory, at most: past it they go to a file.
+    static constexpr size_t kKeptRepairBytes = 1024 * 1024;
+    std::string repairs_;         ///< the file's repairs so far, as JSON text, separated by commas
+    bool anyRepair_ = false;      ///< the file has a repair, in memory or in the file
+    std::FILE* spill_ = nullptr;  ///< the file of the repairs before those in memory
+    size_t spilled_ = 0;          ///< the bytes in it
+    bool spillFailed_ = false;    ///< it could not be made or written: the rest stay in memory
+    JsonWriter json_{text_};      ///< the file's object, open from its beginning to its end
 };
 
 }  // namespace
