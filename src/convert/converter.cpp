@@ -237,18 +237,8 @@ bool Run<kRepair>::plain_lines() {
 template <bool kRepair>
 bool Run<kRepair>::line(const RawLine& raw) {
     if (!raw.endedByLF) {
-        Finding f;
-        f.kind = FindingKind::kNoLinefeed;
-        f.line = raw.inputLine;
-        f.runLine = raw.lineNumber;
-        f.value = raw.endsInput ? 1 : 0;
-        f.formFeedLast = raw.formFeedLast;
-        // The next piece begins in the character after this one's last.
-        if (notes_.counts_characters()) {
-            f.charColumn =
-                CharColumns(raw.fragments[0].start, piece_length(raw), carry_).carry_on().chars + 1;
-        }
-        notes_.tell(f, out_);
+        CharColumns chars(raw.fragments[0].start, piece_length(raw), carry_);
+        tell_no_linefeed(raw, 0, notes_.counts_characters() ? &chars : nullptr);
     }
     const LineImage image = merge_image(raw);
     const ConvertedLine converted = convert_line(image, buffers_.converted);
@@ -373,6 +363,8 @@ struct Escape {
 const unsigned char kFormFeedBlank[] = {' '};
 const unsigned char kLineBreakAndPage[] = {'\n', '\f'};
 
+/// Tells of a piece of a line without LF, `column` naming the byte after it
+/// (0: none); `chars`, if any, counts its characters.
 template <bool kRepair>
 void Run<kRepair>::tell_no_linefeed(const RawLine& raw, int64_t column, CharColumns* chars) {
     Finding f;
