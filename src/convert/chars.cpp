@@ -107,6 +107,26 @@ ConvertedLine convert_repaired_line(const LineImage& image, RepairedConvertedBuf
     return convert_into<false>(image, buffer);
 }
 
+/// The typographic characters that a run that repairs the text writes in
+/// ASCII: the dashes and hyphens, the quotation marks, the ellipsis, the
+/// no-break space, the soft hyphen and the bullet.
+constexpr TypographicForm kTypographicForms[] = {
+    {0x00A0, " "},    // no-break space
+    {0x00AD, ""},     // soft hyphen
+    {0x2010, "-"},    // hyphen
+    {0x2011, "-"},    // non-breaking hyphen
+    {0x2012, "-"},    // figure dash
+    {0x2013, "-"},    // en dash
+    {0x2014, "--"},   // em dash
+    {0x2015, "-"},    // horizontal bar
+    {0x2018, "'"},    // left single quotation mark
+    {0x2019, "'"},    // right single quotation mark
+    {0x201C, "\""},   // left double quotation mark
+    {0x201D, "\""},   // right double quotation mark
+    {0x2022, "o"},    // bullet
+    {0x2026, "..."},  // horizontal ellipsis
+};
+
 const TypographicForm* typographic_form(const unsigned char* p, size_t left, int& bytes) {
     const Utf8Sequence s = utf8_sequence(p, left);
     if (!s.valid) return nullptr;

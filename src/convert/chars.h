@@ -49,28 +49,12 @@ ConvertedLine convert_repaired_line(const LineImage& image, RepairedConvertedBuf
 /// the ASCII that a run that repairs the text writes for it.
 struct TypographicForm {
     int32_t codepoint;
-    const char* ascii;
+    char ascii[4];  ///< ended by a NUL
 };
 
-constexpr TypographicForm kTypographicForms[] = {
-    {0x00A0, " "},    // no-break space
-    {0x00AD, ""},     // soft hyphen
-    {0x2010, "-"},    // hyphen
-    {0x2011, "-"},    // non-breaking hyphen
-    {0x2012, "-"},    // figure dash
-    {0x2013, "-"},    // en dash
-    {0x2014, "--"},   // em dash
-    {0x2015, "-"},    // horizontal bar
-    {0x2018, "'"},    // left single quotation mark
-    {0x2019, "'"},    // right single quotation mark
-    {0x201C, "\""},   // left double quotation mark
-    {0x201D, "\""},   // right double quotation mark
-    {0x2022, "o"},    // bullet
-    {0x2026, "..."},  // horizontal ellipsis
-};
-
-/// The form of the well-formed UTF-8 character of the table that begins at
-/// `p`, of which `left` bytes are there; null if none begins there.
+/// The form of the well-formed UTF-8 character of the table of typographic
+/// characters that begins at `p`, of which `left` bytes are there; null if
+/// none begins there.
 const TypographicForm* typographic_form(const unsigned char* p, size_t left, int& bytes);
 
 /// A column of a repaired line and the column of the merged line it comes
