@@ -96,6 +96,11 @@ ConvertedLine convert_into(const LineImage& image, unsigned char (&buffer)[N]) {
 
 }  // namespace
 
+const unsigned char* written_as(unsigned char c, int& len) {
+    len = kWritten.len[c];
+    return kWritten.of[c];
+}
+
 ConvertedLine convert_line(const LineImage& image, ConvertedBuffer& buffer) {
     return convert_into<true>(image, buffer);
 }

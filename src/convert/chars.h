@@ -26,6 +26,10 @@ struct ConvertedLine {
 /// copied: it is read where the image lies.
 ConvertedLine convert_line(const LineImage& image, ConvertedBuffer& buffer);
 
+/// What byte `c` is written as, `len` bytes: itself, its translation or its
+/// escape.
+const unsigned char* written_as(unsigned char c, int& len);
+
 // The repairs of the characters, made by a run that repairs the text
 // before it converts a line: the typographic characters of a table become
 // their ASCII form, and tabs become blanks.

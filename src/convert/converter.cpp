@@ -348,18 +348,6 @@ CharCarry after_form_feeds(CharCarry carry, int taken) {
     return carry;
 }
 
-/// The escape that folio writes for a byte.
-struct Escape {
-    unsigned char text[kEscapeLen];
-    explicit Escape(unsigned char c) {
-        constexpr char kHex[] = "0123456789abcdef";
-        const unsigned char escape[kEscapeLen] = {'#', '@',
-                                                  static_cast<unsigned char>(kHex[c >> 4]),
-                                                  static_cast<unsigned char>(kHex[c & 0x0F]), '#'};
-        std::memcpy(text, escape, sizeof text);
-    }
-};
-
 const unsigned char kFormFeedBlank[] = {' '};
 const unsigned char kLineBreakAndPage[] = {'\n', '\f'};
 
@@ -473,13 +461,17 @@ int Run<kRepair>::repair_characters(const RawLine& raw, const LineImage& image, 
     const int len = replace_typographic(
         image.bytes + first, own, first, typographic + first, r.typographicFrom + first,
         [&](int i, int bytes, const TypographicForm& form) {
+            // Each byte of a character above 0x7F is written as an escape.
             unsigned char was[4 * kEscapeLen];
+            int wasLen = 0;
             for (int b = 0; b < bytes; ++b) {
-                std::memcpy(was + b * kEscapeLen, Escape(image.bytes[first + i + b]).text,
-                            kEscapeLen);
+                int len = 0;
+                const unsigned char* const escape = written_as(image.bytes[first + i + b], len);
+                std::memcpy(was + wasLen, escape, static_cast<size_t>(len));
+                wasLen += len;
             }
             tell_repair(raw, chars, RepairKind::kTypographic, columns.input_column(first + i), was,
-                        bytes * kEscapeLen, reinterpret_cast<const unsigned char*>(form.ascii),
+                        wasLen, reinterpret_cast<const unsigned char*>(form.ascii),
                         static_cast<int>(std::strlen(form.ascii)));
         });
     CheckFigures& checks = state_.checks;
@@ -494,13 +486,14 @@ int Run<kRepair>::repair_characters(const RawLine& raw, const LineImage& image, 
                         typographic + first + kept, static_cast<int>(text) - kept);
         }
     }
-    const Escape tab('\t');
+    int tabLen = 0;
+    const unsigned char* const tab = written_as('\t', tabLen);
     const int repaired = expand_tabs(
         typographic + first, r.typographicFrom + first, len, continues ? 0 : checks.leftMargin,
         r.image + first, r.from + first, [&](int i, int blanks) {
             tell_repair(raw, chars, RepairKind::kTab,
-                        columns.input_column(r.typographicFrom[first + i]), tab.text, kEscapeLen,
-                        kBlanks.of, blanks);
+                        columns.input_column(r.typographicFrom[first + i]), tab, tabLen, kBlanks.of,
+                        blanks);
         });
     if (first != 0) r.image[0] = '\f';
     r.image[first + repaired] = '\n';
@@ -536,7 +529,7 @@ void Run<kRepair>::repair_margin(const RawLine& raw, const ConvertedLine& conver
     const int removed = strip - (formFeed >= 0 && formFeed < strip ? 1 : 0);
     if (removed > 0 && (converted.pageBreak || unlearnt)) {
         int digit = 0;
-        while (digit < strip && (own[digit] < '0' || own[digit] > '9')) ++digit;
+        while (digit < strip && !is_digit(own[digit])) ++digit;
         const RepairKind kind = digit < strip ? RepairKind::kLineNumber
                                 : unlearnt    ? RepairKind::kTrailingBlanks
                                               : RepairKind::kKeptMargin;

@@ -12,8 +12,6 @@ namespace folio {
 
 namespace {
 
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-
 /// The first column of the line's margin: after the page break, and after
 /// the column of a form feed that was the line's first byte.
 int margin_start(const WatchedLine& line) {
@@ -386,7 +384,8 @@ class UnderlineFindings {
     /// The column of the next one in the merged line; past it if none.
     int index() const { return at_ < end_ ? first_column(line_) + at_ : line_.imageLen; }
 
-    Finding take(LineColumns& columns) {
+    template <typename Columns>
+    Finding take(Columns& columns) {
         const Finding f =
             at_column(line_, columns, FindingKind::kUnderlineBlank, first_column(line_) + at_);
         int c = at_;
@@ -415,6 +414,30 @@ bool holds_text(const WatchedLine& line) {
     return false;
 }
 
+/// Tells the findings of a line in the order of their columns: `found`, the
+/// bytes' and the underlines'. The bytes' findings, most of those of a line,
+/// are told in runs up to the next of the others.
+template <typename Columns>
+void tell_in_column_order(const WatchedLine& line, Columns& columns, const LineFindings& found,
+                          ByteFindings& bytes, UnderlineFindings& struck, const Notes& notes) {
+    for (int next = 0;;) {
+        const bool single = next < found.count();
+        const int one = single ? found[next].index : line.imageLen;
+        const int rank = single ? found[next].rank : kRankFormFeed;
+        const int u = struck.index();
+        const int beforeOne = rank < kRankBytes ? one : one + 1;
+        const int stop = u < beforeOne ? u : beforeOne;
+        while (bytes.index() < stop) notes.tell(bytes.take(columns), line.at);
+        if (single && (u >= line.imageLen || one < u || (one == u && rank < kRankUnderline))) {
+            notes.tell(found[next++].finding, line.at);
+        } else if (u < line.imageLen) {
+            notes.tell(struck.take(columns), line.at);
+        } else {
+            break;
+        }
+    }
+}
+
 }  // namespace
 
 void tell_line_findings(const WatchedLine& line, const Notes& notes, bool byteFindings) {
@@ -440,24 +463,7 @@ void tell_line_findings(const WatchedLine& line, const Notes& notes, bool byteFi
         shows_underscore(line.image + first_column(line), line.imageLen - first_column(line));
     unsigned char blank[kImageSize];
     UnderlineFindings struck(line, columns, blank, underlines);
-    // The bytes' findings, most of those of a line, are told in runs up to
-    // the next of the others.
-    for (int next = 0;;) {
-        const bool single = next < found.count();
-        const int one = single ? found[next].index : line.imageLen;
-        const int rank = single ? found[next].rank : kRankFormFeed;
-        const int u = struck.index();
-        const int beforeOne = rank < kRankBytes ? one : one + 1;
-        const int stop = u < beforeOne ? u : beforeOne;
-        while (bytes.index() < stop) notes.tell(bytes.take(columns), line.at);
-        if (single && (u >= line.imageLen || one < u || (one == u && rank < kRankUnderline))) {
-            notes.tell(found[next++].finding, line.at);
-        } else if (u < line.imageLen) {
-            notes.tell(struck.take(columns), line.at);
-        } else {
-            break;
-        }
-    }
+    tell_in_column_order(line, columns, found, bytes, struck, notes);
 }
 
 void tell_repaired_line_findings(const RepairedWatchedLine& repaired, const Notes& notes,
@@ -476,13 +482,8 @@ void tell_repaired_line_findings(const RepairedWatchedLine& repaired, const Note
     find_margin_digits(line, columns, found);
     find_margin_number(line, columns, found);
     ByteFindings bytes(line, byteFindings && !line.plain);
-    for (int next = 0; next < found.count(); ++next) {
-        const int one = found[next].index;
-        const int beforeOne = found[next].rank < kRankBytes ? one : one + 1;
-        while (bytes.index() < beforeOne) notes.tell(bytes.take(columns), line.at);
-        notes.tell(found[next].finding, line.at);
-    }
-    while (bytes.index() < line.imageLen) notes.tell(bytes.take(columns), line.at);
+    UnderlineFindings none(line, merged, nullptr, false);
+    tell_in_column_order(line, columns, found, bytes, none, notes);
 }
 
 }  // namespace folio

@@ -69,7 +69,7 @@ struct WatchedLine {
 /// Whether the `strip` columns removed from `text` end in a digit, which the
 /// text may go on from (a superset of the lines with the margin's digits).
 inline bool margin_ends_in_digit(const unsigned char* text, int strip) {
-    return strip > 0 && text[strip - 1] >= '0' && text[strip - 1] <= '9';
+    return strip > 0 && is_digit(text[strip - 1]);
 }
 
 /// What is known of a line when it is asked whether it may have a finding,

@@ -21,6 +21,9 @@ struct LineCheck {
 /// line of margin bytes only (blanks, digits, the page break).
 int64_t learn_margin(const unsigned char* line, int visibleLen);
 
+/// Whether `c` is a decimal digit, a byte that a margin may hold.
+inline bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+
 /// Whether text that begins with byte `c` goes on from a number before it:
 /// a digit, or a mark that follows a number in a section number, a list, a
 /// date, a time, a fraction or a percentage. A letter does not: a line
@@ -39,7 +42,7 @@ inline bool goes_on_from_number(unsigned char c) {
         case '+':
             return true;
         default:
-            return c >= '0' && c <= '9';
+            return is_digit(c);
     }
 }
 
@@ -54,7 +57,7 @@ inline int64_t learn_repaired_margin(const unsigned char* own, int len, int64_t&
     firstText = learn_margin(own, len);
     if (firstText <= 0 || !goes_on_from_number(own[firstText])) return firstText;
     int64_t from = firstText;
-    while (from > 0 && own[from - 1] >= '0' && own[from - 1] <= '9') --from;
+    while (from > 0 && is_digit(own[from - 1])) --from;
     return from;
 }
 
@@ -94,7 +97,7 @@ inline int margin_intrusion(const unsigned char* line, int cols) {
         return text == 0 ? -1 : 31 - __builtin_clz(text);
     }
     for (int col = cols - 1; col >= 0; --col) {
-        if (line[col] != ' ' && (line[col] < '0' || line[col] > '9')) {
+        if (line[col] != ' ' && !is_digit(line[col])) {
             return col;
         }
     }
