@@ -17,20 +17,27 @@ struct MarginCase {
     int intrusions;
 };
 
-// Lines are watched as folio-check watches them, or not, as in folio: the
-// route of plain lines takes them in other ways.
+/// Converts `in` with its lines watched as folio-check watches them, and
+/// not, as in folio, whose route of plain lines takes them in other ways,
+/// and hands each conversion to `expect`.
+template <typename Expect>
+void on_both_routes(const char* why, const std::string& in, Expect expect) {
+    for (const bool watched : {true, false}) {
+        SCOPED_TRACE(testing::Message() << why << (watched ? ", watched" : ", as in folio"));
+        ConvertSetup setup;
+        setup.watchLines = watched;
+        expect(convert(in, setup));
+    }
+}
+
 template <size_t N>
 void expect_margins(const MarginCase (&cases)[N]) {
     for (const MarginCase& c : cases) {
-        for (const bool watched : {true, false}) {
-            SCOPED_TRACE(testing::Message() << c.why << (watched ? ", watched" : ", as in folio"));
-            ConvertSetup setup;
-            setup.watchLines = watched;
-            const Conversion r = convert(c.in, setup);
+        on_both_routes(c.why, c.in, [&c](const Conversion& r) {
             EXPECT_EQ(r.output, c.out);
             EXPECT_EQ(r.state.checks.leftMargin, c.margin);
             EXPECT_EQ(r.state.checks.marginErrorCount, c.intrusions);
-        }
+        });
     }
 }
 
@@ -121,18 +128,12 @@ TEST(WidthCheck, MeasuresTheLineAsItIsWritten) {
          "ab\n\ncd\ncd\ne\n", 2, 3, 0},
     };
     for (const WidthCase& c : cases) {
-        // Lines are watched as folio-check watches them, or not, as in
-        // folio: the route of plain lines takes them in other ways.
-        for (const bool watched : {true, false}) {
-            SCOPED_TRACE(testing::Message() << c.why << (watched ? ", watched" : ", as in folio"));
-            ConvertSetup setup;
-            setup.watchLines = watched;
-            const Conversion r = convert(c.in, setup);
+        on_both_routes(c.why, c.in, [&c](const Conversion& r) {
             EXPECT_EQ(r.output, c.out);
             EXPECT_EQ(r.state.checks.longestLine, c.longest);
             EXPECT_EQ(r.state.checks.longestLineCount, c.longestCount);
             EXPECT_EQ(r.state.checks.longLineCount, c.tooWide);
-        }
+        });
     }
 }
 
