@@ -1,12 +1,17 @@
 // The converter as a library: findings handed to an observer, lines across
-// the edges of the read-ahead, counters past 32 bits, and two converters on
-// two threads.
+// the edges of the read-ahead, counters past 32 bits, two converters on two
+// threads, and the reader and writer threads against the one thread.
 #include "convert/converter.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 #include "convert/margin.h"
@@ -412,8 +417,9 @@ TEST(OverstruckLines, MergeTheSameOnBothRoutes) {
 }
 
 // A line may begin just before the point where the read-ahead must be
-// refilled for its window, or run across the end of a fill; it converts as
-// anywhere else.
+// refilled for its window, or run across the end of a piece read: the first,
+// which the run reads, or one that the reader thread reads into its buffer
+// or the run's, in turn. It converts as anywhere else, read ahead or not.
 TEST(ReadAhead, ConvertsLinesAcrossItsEdges) {
     const std::string wide(2100, 'w');
     const EdgeCase cases[] = {
@@ -424,7 +430,8 @@ TEST(ReadAhead, ConvertsLinesAcrossItsEdges) {
              "\n#@# next line has nonblanks in left margin in column: 7\n" + std::string(59, 'w') +
              "\n"},
     };
-    for (const int edge : {kReadAhead - kRawWindow, kReadAhead, 2 * kReadAhead - kRawWindow}) {
+    for (const int edge : {kReadAhead - kRawWindow, kReadAhead, 2 * kReadAhead - kRawWindow,
+                           2 * kReadAhead, 3 * kReadAhead}) {
         for (const int before : {1, 5, 16, 64}) {
             for (const EdgeCase& c : cases) {
                 SCOPED_TRACE(testing::Message()
@@ -434,11 +441,16 @@ TEST(ReadAhead, ConvertsLinesAcrossItsEdges) {
                     filler(static_cast<size_t>(edge - before), expected) + c.line + "       end\n";
                 // Watched as folio-check watches lines, and as folio runs.
                 for (const bool watched : {true, false}) {
-                    ConvertSetup setup;
-                    setup.watchLines = watched;
-                    const Conversion r = convert(in, setup);
-                    EXPECT_TRUE(r.output == expected + c.out + "end\n") << watched;
-                    EXPECT_EQ(r.error, RunResult::kNone);
+                    for (const Converter::Reading reading :
+                         {Converter::Reading::kOwnThread, Converter::Reading::kReaderThread}) {
+                        ConvertSetup setup;
+                        setup.watchLines = watched;
+                        setup.reading = reading;
+                        const Conversion r = convert(in, setup);
+                        EXPECT_TRUE(r.output == expected + c.out + "end\n")
+                            << watched << (reading == Converter::Reading::kOwnThread);
+                        EXPECT_EQ(r.error, RunResult::kNone);
+                    }
                 }
             }
         }
@@ -535,6 +547,29 @@ std::string every_kind_of_line(size_t buffers) {
     return doc;
 }
 
+/// Expects run `two` to have ended as run `one`: the same bytes, the same
+/// error at the same line, the same findings and the same warnings; with
+/// `figures`, the same input lines and pages counted.
+void expect_same_end(const Conversion& two, const Conversion& one, bool figures) {
+    EXPECT_SAME_BYTES(two.output, one.output);
+    EXPECT_EQ(two.error, one.error);
+    EXPECT_EQ(two.errorLine, one.errorLine);
+    EXPECT_EQ(two.printed, one.printed);
+    ASSERT_EQ(two.findings.size(), one.findings.size());
+    for (size_t i = 0; i < one.findings.size(); ++i) {
+        const Finding& a = one.findings[i];
+        const Finding& b = two.findings[i];
+        EXPECT_TRUE(a.kind == b.kind && a.line == b.line && a.column == b.column &&
+                    a.value == b.value && a.runLine == b.runLine)
+            << "finding " << i;
+    }
+    if (figures) {
+        EXPECT_EQ(two.inputLines, one.inputLines);
+        EXPECT_EQ(two.state.pages.closedPages, one.state.pages.closedPages);
+        EXPECT_EQ(two.state.split.lineCount, one.state.split.lineCount);
+    }
+}
+
 // The writer thread ends every run as the one thread does: a write failing
 // in the first, a middle or the last buffer, at a buffer's edge or not, and
 // a 50th CR or a read failure after it or alone, give the same bytes, the
@@ -572,23 +607,159 @@ TEST(WriterThread, EndsEveryRunAsTheOneThreadDoes) {
             const Conversion one = convert(doc + ending.tail, setup);
             setup.writing = Converter::Writing::kWriterThread;
             const Conversion two = convert(doc + ending.tail, setup);
-            EXPECT_SAME_BYTES(two.output, one.output);
-            EXPECT_EQ(two.error, one.error);
-            EXPECT_EQ(two.errorLine, one.errorLine);
-            EXPECT_EQ(two.printed, one.printed);
-            ASSERT_EQ(two.findings.size(), one.findings.size());
-            for (size_t i = 0; i < one.findings.size(); ++i) {
-                const Finding& a = one.findings[i];
-                const Finding& b = two.findings[i];
-                EXPECT_TRUE(a.kind == b.kind && a.line == b.line && a.column == b.column &&
-                            a.value == b.value && a.runLine == b.runLine)
-                    << "finding " << i;
-            }
-            if (one.error != RunResult::kWriteFailed) {
-                EXPECT_EQ(two.inputLines, one.inputLines);
-                EXPECT_EQ(two.state.pages.closedPages, one.state.pages.closedPages);
+            expect_same_end(two, one, one.error != RunResult::kWriteFailed);
+        }
+    }
+}
+
+// The reader thread ends every run as the run reading itself does: the
+// input ending in the first piece, at a piece's edge, a byte past it or
+// within a later piece; a read failing there; a 50th CR in the first piece,
+// met while the next is read, or in a later one; a write failing while a
+// piece is read. Each is run with the output written by the run and by the
+// writer thread. Run under ThreadSanitizer in CI.
+TEST(ReaderThread, EndsEveryRunAsTheOneThreadDoes) {
+    const std::string doc = every_kind_of_line(3 * kReadAhead / kOutputBufferSize + 1);
+    const std::string crs50 = repeat("x\r", kMaxFragments) + "x\nnever\n";
+    const size_t piece = kReadAhead;
+    ASSERT_GT(doc.size(), 3 * piece);
+    struct Ending {
+        const char* name;
+        std::string input;
+        bool readFails;
+        size_t capacity;
+    };
+    const Ending endings[] = {
+        {"the end in the first piece", doc.substr(0, piece / 2), false, size_t(-1)},
+        {"the end at the first piece's edge", doc.substr(0, piece), false, size_t(-1)},
+        {"the end a byte past it", doc.substr(0, piece + 1), false, size_t(-1)},
+        {"the end at the second piece's edge", doc.substr(0, 2 * piece), false, size_t(-1)},
+        {"the end in a later piece", doc + "last line without LF", false, size_t(-1)},
+        {"a read failure at the first piece's edge", doc.substr(0, piece), true, size_t(-1)},
+        {"a read failure at the third piece's edge", doc.substr(0, 3 * piece), true, size_t(-1)},
+        {"a read failure in a later piece", doc, true, size_t(-1)},
+        {"a 50th CR in the first piece", "       keep\n" + crs50 + doc, false, size_t(-1)},
+        {"a 50th CR in a later piece", doc + crs50 + doc, false, size_t(-1)},
+        {"a write failure at once", doc, false, 0},
+        {"a write failure in the second buffer", doc, false, 3 * kOutputBufferSize / 2},
+    };
+    for (const Ending& ending : endings) {
+        for (const Converter::Writing writing :
+             {Converter::Writing::kOwnThread, Converter::Writing::kWriterThread}) {
+            SCOPED_TRACE(testing::Message() << ending.name
+                                            << (writing == Converter::Writing::kOwnThread
+                                                    ? ", written by the run"
+                                                    : ", written by the writer thread"));
+            ConvertSetup setup;
+            setup.observe = true;
+            setup.pageLengths = true;
+            setup.readFails = ending.readFails;
+            setup.outputCapacity = ending.capacity;
+            setup.writing = writing;
+            setup.reading = Converter::Reading::kOwnThread;
+            const Conversion one = convert(ending.input, setup);
+            setup.reading = Converter::Reading::kReaderThread;
+            const Conversion two = convert(ending.input, setup);
+            // A failed write that the writer thread met is learnt a buffer late.
+            expect_same_end(
+                two, one,
+                one.error != RunResult::kWriteFailed || writing == Converter::Writing::kOwnThread);
+        }
+    }
+}
+
+/// Converts the file open at `fd` through an FdSource given `size`, read by
+/// the run or ahead; the output, with what the run gave back.
+std::string convert_fd(int fd, int64_t size, Converter::Reading reading, RunResult& result) {
+    std::string output;
+    FdSource source(fd, size);
+    MemorySink sink(output);
+    Converter converter(Converter::kDefaultWriting, reading);
+    result = converter.convert(source, sink, ConvertOptions{});
+    return output;
+}
+
+const Converter::Reading kBothReadings[] = {Converter::Reading::kOwnThread,
+                                            Converter::Reading::kReaderThread};
+
+// A regular file is read ahead to its end, whatever size it was opened with
+// (0, as files of /proc give, one too few or too many), and ends where it
+// ends: at a piece's edge, a byte past it, or within a later piece.
+TEST(ReaderThread, ReadsARegularFileToItsEnd) {
+    TempDir dir;
+    const std::string doc = every_kind_of_line(2 * kReadAhead / kOutputBufferSize + 1);
+    const fs::path file = dir.path() / "in.txt";
+    for (const size_t size :
+         {size_t(kReadAhead), size_t(kReadAhead) + 1, size_t(2 * kReadAhead), doc.size()}) {
+        const std::string bytes = doc.substr(0, size);
+        write_file(file, bytes);
+        ConvertSetup setup;
+        setup.reading = Converter::Reading::kOwnThread;
+        const Conversion expected = convert(bytes, setup);
+        const int64_t n = static_cast<int64_t>(size);
+        for (const int64_t given : {n, int64_t(0), n - 1, n + 1, int64_t(-1)}) {
+            for (const Converter::Reading reading : kBothReadings) {
+                SCOPED_TRACE(testing::Message()
+                             << size << " bytes opened as " << given
+                             << (reading == Converter::Reading::kOwnThread ? ", read by the run"
+                                                                           : ", read ahead"));
+                const int fd = open(file.c_str(), O_RDONLY);
+                ASSERT_GE(fd, 0);
+                RunResult r;
+                const std::string out = convert_fd(fd, given, reading, r);
+                close(fd);
+                EXPECT_EQ(r.error, RunResult::kNone);
+                EXPECT_SAME_BYTES(out, expected.output);
+                EXPECT_EQ(r.inputLines, expected.inputLines);
             }
         }
+    }
+}
+
+// A pipe, as standard input or a FIFO is, is read no further than the run
+// needs: a run that a 50th CR ends in the first piece has read that piece
+// alone, and returns while the pipe is still open, whoever reads.
+TEST(ReaderThread, ReadsAPipeNoFurtherThanTheRunNeeds) {
+    const std::string first = "       keep\n" + repeat("x\r", kMaxFragments) + "x\n";
+    const std::string after(4096, 'b');
+    const std::string input = first + std::string(kReadAhead - first.size(), 'a') + after;
+    for (const Converter::Reading reading : kBothReadings) {
+        SCOPED_TRACE(reading == Converter::Reading::kOwnThread ? "read by the run" : "read ahead");
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        std::mutex mutex;
+        std::condition_variable done;
+        bool returned = false;
+        // The pipe stays open until the run has returned, or for ten seconds
+        // at most where a run would wait for more.
+        std::thread writer([&] {
+            for (size_t at = 0; at < input.size();) {
+                const ssize_t n = write(fds[1], input.data() + at, input.size() - at);
+                if (n <= 0) break;
+                at += static_cast<size_t>(n);
+            }
+            std::unique_lock<std::mutex> lock(mutex);
+            done.wait_for(lock, std::chrono::seconds(10), [&] { return returned; });
+            close(fds[1]);
+        });
+        RunResult r;
+        const std::string out = convert_fd(fds[0], -1, reading, r);
+        std::string rest(after.size(), '\0');
+        size_t got = 0;
+        for (ssize_t n = 1; n > 0 && got<rest.size(); got += n> 0 ? static_cast<size_t>(n) : 0) {
+            n = read(fds[0], &rest[got], rest.size() - got);
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            returned = true;
+        }
+        done.notify_one();
+        writer.join();
+        close(fds[0]);
+        EXPECT_EQ(r.error, RunResult::kTooManyFragments);
+        EXPECT_EQ(r.errorLine, 2);
+        EXPECT_EQ(out, "keep\n");
+        EXPECT_EQ(rest.substr(0, got), after);
     }
 }
 

@@ -47,6 +47,7 @@ struct ConvertSetup {
     bool backspaces = false;             ///< merge the strikes drawn with backspaces
     bool watchLines = true;              ///< the observer looks at the lines, as folio-check's does
     Converter::Writing writing = Converter::kDefaultWriting;
+    Converter::Reading reading = Converter::kDefaultReading;
 };
 
 /// Converts `input` as the file "in.txt", without the summary.

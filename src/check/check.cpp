@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -139,11 +140,18 @@ ConvertOptions run_options(const CheckCommandLine& cl, bool notes) {
     return options;
 }
 
+/// The size of the file open at `fd` if it is a regular file, else -1: a
+/// regular file is read ahead.
+int64_t regular_file_size(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1;
+}
+
 /// Converts the opened input, into `output` unless it is -1, telling
 /// `report` each finding, and notes what failed.
 Status convert_opened(Converter& converter, int input, int output, const CheckCommandLine& cl,
                       FileReport& report, CheckedFile& checked) {
-    FdSource source(input);
+    FdSource source(input, regular_file_size(input));
     TextSink writer(output);
     DiscardSink discard;
     ConvertOptions options = run_options(cl, output >= 0);

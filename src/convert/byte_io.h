@@ -25,6 +25,11 @@ class ByteSource {
     /// Reads up to `wanted` bytes into `to`, fewer only at the end or on a
     /// failure.
     virtual Got read(unsigned char* to, size_t wanted) = 0;
+    /// Whether the source may be read further than a run takes, on another
+    /// thread: the bytes of a regular file or of memory are there to be read
+    /// at any time, but a read of a pipe or a terminal may wait for bytes
+    /// the run never takes, and takes them from whoever reads after it.
+    virtual bool reads_ahead() const { return false; }
 };
 
 /// Where a run's output goes.
@@ -44,6 +49,8 @@ class FdSource : public ByteSource {
     /// would pay for each.
     explicit FdSource(int fd, int64_t size = -1) : fd_(fd), size_(size) {}
     Got read(unsigned char* to, size_t wanted) override;
+    /// A regular file, whose size is given, is read ahead.
+    bool reads_ahead() const override { return size_ >= 0; }
     /// Why a read failed (an errno value), or 0.
     int error() const { return error_; }
 
@@ -105,6 +112,7 @@ class MemorySource : public ByteSource {
     explicit MemorySource(std::string_view bytes, bool failAtEnd = false)
         : bytes_(bytes), failAtEnd_(failAtEnd) {}
     Got read(unsigned char* to, size_t wanted) override;
+    bool reads_ahead() const override { return true; }
 
   private:
     std::string_view bytes_;

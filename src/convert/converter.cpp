@@ -12,6 +12,7 @@
 #include "convert/output.h"
 #include "convert/pages.h"
 #include "convert/plain_route.h"
+#include "convert/reader_thread.h"
 #include "convert/split.h"
 #include "convert/struck_columns.h"
 #include "convert/writer_thread.h"
@@ -82,10 +83,10 @@ template <bool kRepair>
 class Run {
   public:
     Run(ConverterBuffers& buffers, ByteSource& input, ByteSink& output,
-        const ConvertOptions& options, WriterThread* writer)
+        const ConvertOptions& options, WriterThread* writer, ReaderThread* reader)
         : buffers_(buffers),
           options_(options),
-          splitter_(buffers.input, buffers.fragments, input),
+          splitter_(buffers.input, buffers.fragments, input, reader),
           output_(buffers.output, output, options.notes, writer),
           notes_(output_, options.pageLengths, options.observer, options.lineFindings,
                  options.charColumns),
@@ -626,11 +627,17 @@ RunResult Run<kRepair>::ended(RunResult::Error error, int64_t line, int64_t inpu
 
 // The buffers are not cleared: every byte is written before it is used, and
 // the room behind the read-ahead is cleared at each fill.
-Converter::Converter(Writing writing) : buffers_(new ConverterBuffers) {
+Converter::Converter(Writing writing, Reading reading) : buffers_(new ConverterBuffers) {
     if (writing == Writing::kWriterThread) {
         writer_.reset(new WriterThread);
         if (!writer_->started()) {
             writer_.reset();
+        }
+    }
+    if (reading == Reading::kReaderThread) {
+        reader_.reset(new ReaderThread);
+        if (!reader_->started()) {
+            reader_.reset();
         }
     }
 }
@@ -638,10 +645,10 @@ Converter::~Converter() = default;
 
 RunResult Converter::convert(ByteSource& input, ByteSink& output, const ConvertOptions& options) {
     if (options.repair) {
-        Run<true> run(*buffers_, input, output, options, writer_.get());
+        Run<true> run(*buffers_, input, output, options, writer_.get(), reader_.get());
         return run.convert();
     }
-    Run<false> run(*buffers_, input, output, options, writer_.get());
+    Run<false> run(*buffers_, input, output, options, writer_.get(), reader_.get());
     return run.convert();
 }
 

@@ -63,6 +63,7 @@ struct RunResult {
 };
 
 struct ConverterBuffers;
+class ReaderThread;
 class WriterThread;
 
 /// Owns the buffers of a run, made once, so that nothing is allocated while
@@ -75,14 +76,23 @@ class Converter {
     /// same bytes and end with the same error at the same line. Builds with
     /// FOLIO_ONE_THREAD write in the run's thread by default.
     enum class Writing { kOwnThread, kWriterThread };
+    /// Where the input is read: by the run itself, or, past the first piece
+    /// of an input that fills it and may be read ahead, by a thread of the
+    /// converter's own while the run converts the piece before. Both read
+    /// the same bytes and end with the same error at the same line. Builds
+    /// with FOLIO_ONE_THREAD read in the run's thread by default.
+    enum class Reading { kOwnThread, kReaderThread };
 #if defined(FOLIO_ONE_THREAD)
     static constexpr Writing kDefaultWriting = Writing::kOwnThread;
+    static constexpr Reading kDefaultReading = Reading::kOwnThread;
 #else
     static constexpr Writing kDefaultWriting = Writing::kWriterThread;
+    static constexpr Reading kDefaultReading = Reading::kReaderThread;
 #endif
 
-    /// Where a writer thread cannot be started, the run writes itself.
-    explicit Converter(Writing writing = kDefaultWriting);
+    /// Where a writer or reader thread cannot be started, the run writes or
+    /// reads itself.
+    explicit Converter(Writing writing = kDefaultWriting, Reading reading = kDefaultReading);
     ~Converter();
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
@@ -92,12 +102,15 @@ class Converter {
     /// what failed. Every byte is written before it returns. `output` is
     /// written from the writer thread, if there is one. After a failed write
     /// there, the run's figures count up to where it learnt of the failure,
-    /// a buffer later than the one thread would.
+    /// a buffer later than the one thread would. `input` is read from the
+    /// reader thread, if there is one and the input may be read ahead; it is
+    /// not read after `convert` returns.
     RunResult convert(ByteSource& input, ByteSink& output, const ConvertOptions& options);
 
   private:
     std::unique_ptr<ConverterBuffers> buffers_;
     std::unique_ptr<WriterThread> writer_;  ///< none where the run writes itself
+    std::unique_ptr<ReaderThread> reader_;  ///< none where the run reads itself
 };
 
 }  // namespace folio

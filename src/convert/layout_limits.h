@@ -37,7 +37,7 @@ constexpr int kPageTableSize = 100;
 constexpr int kReadAhead = 2 * kRawWindow;
 constexpr size_t kOutputBufferSize = 16 * 1024;
 #else
-constexpr int kReadAhead = 256 * 1024;
+constexpr int kReadAhead = 512 * 1024;
 constexpr size_t kOutputBufferSize = 256 * 1024;
 #endif
 static_assert(kReadAhead >= 2 * kRawWindow, "the read-ahead holds a whole window and more");
@@ -59,5 +59,15 @@ constexpr int kBlockSlack = 128;
 /// The output gathered before it is handed on, and the room behind it that
 /// blocks may reach.
 using OutputBuffer = unsigned char[kOutputBufferSize + kBlockSlack];
+
+/// The room in front of a piece of input read ahead, for the bytes of the
+/// piece before that no line has taken yet: the read-ahead is refilled when
+/// a window or less is left.
+constexpr int kCarryRoom = kRawWindow;
+
+/// A piece of input read ahead, kReadAhead bytes at kCarryRoom, with the
+/// room in front of it for what the piece before leaves and the room behind
+/// it that block scans may read.
+using ReadAheadBuffer = unsigned char[kCarryRoom + kReadAhead + kBlockSlack];
 
 }  // namespace folio

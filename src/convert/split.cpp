@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "convert/bytes16.h"
+#include "convert/reader_thread.h"
 
 namespace folio {
 
@@ -222,17 +223,44 @@ int first_special(const unsigned char* data, int len) {
 
 }  // namespace
 
+Splitter::~Splitter() {
+    if (readingAhead_) {
+        reader_->stop();
+    }
+}
+
+// A piece is read at kCarryRoom, and what the piece before leaves, a window
+// at most, is copied in front of it: only those bytes are moved. The first
+// piece is read here, so that a small input never waits for another thread;
+// an input that fills it is read on by the reader, if there is one, a piece
+// ahead of the one being split, in the reader's buffer and this one in turn.
 void Splitter::fill() {
     const int rest = dataEnd_ - lineStart_;
-    std::memmove(buffer_, buffer_ + lineStart_, static_cast<size_t>(rest));
-    lineStart_ = 0;
-    dataEnd_ = rest;
-    const size_t wanted = static_cast<size_t>(kReadAhead - rest);
-    const ByteSource::Got got = input_.read(buffer_ + rest, wanted);
-    dataEnd_ += static_cast<int>(got.size);
+    ByteSource::Got got;
+    if (readingAhead_) {
+        const ReaderThread::Piece piece = reader_->take();
+        std::memcpy(piece.buffer + kCarryRoom - rest, buffer_ + lineStart_,
+                    static_cast<size_t>(rest));
+        got = piece.got;
+        readingAhead_ = got.size == static_cast<size_t>(kReadAhead);
+        if (readingAhead_) {
+            reader_->read_into(buffer_);
+        }
+        buffer_ = piece.buffer;
+    } else {
+        std::memmove(buffer_ + kCarryRoom - rest, buffer_ + lineStart_, static_cast<size_t>(rest));
+        got = input_.read(buffer_ + kCarryRoom, static_cast<size_t>(kReadAhead));
+        readingAhead_ = got.size == static_cast<size_t>(kReadAhead) && reader_ != nullptr &&
+                        input_.reads_ahead();
+        if (readingAhead_) {
+            reader_->begin(input_);
+        }
+    }
+    lineStart_ = kCarryRoom - rest;
+    dataEnd_ = kCarryRoom + static_cast<int>(got.size);
     // Blocks that reach past the data read known bytes there.
     std::memset(buffer_ + dataEnd_, 0, kBlockSlack);
-    if (got.size < wanted) {
+    if (got.size < static_cast<size_t>(kReadAhead)) {
         readFailed_ = got.failed;
         inputEnded_ = true;
     }

@@ -10,16 +10,14 @@
 
 namespace folio {
 
+class ReaderThread;
+
 /// One overstrike pass of a raw line, in place in the read-ahead buffer. The
 /// CR or LF that ends it is not part of it.
 struct Fragment {
     const unsigned char* start = nullptr;  ///< null for a last pass that never started
     int32_t len = 0;
 };
-
-/// The read-ahead: a fill of input and the room behind it that block scans
-/// may read.
-using ReadAheadBuffer = unsigned char[kReadAhead + kBlockSlack];
 
 /// The passes of one raw line.
 using FragmentTable = Fragment[kMaxFragments];
@@ -100,11 +98,18 @@ struct SplitRepair {
 
 /// Reads the input ahead into a buffer and takes raw lines from it, one at a
 /// time, each from a window of at most kRawWindow bytes that starts at the
-/// line's first byte.
+/// line's first byte. With a `reader`, an input that fills the first piece
+/// is read on by that thread, a piece ahead, into its buffer and `buffer` in
+/// turn; the splitter then waits for the piece under way, if any, when it is
+/// destroyed.
 class Splitter {
   public:
-    Splitter(ReadAheadBuffer& buffer, FragmentTable& table, ByteSource& input)
-        : buffer_(buffer), table_(table), input_(input) {}
+    Splitter(ReadAheadBuffer& buffer, FragmentTable& table, ByteSource& input,
+             ReaderThread* reader = nullptr)
+        : buffer_(buffer), table_(table), input_(input), reader_(reader) {}
+    ~Splitter();
+    Splitter(const Splitter&) = delete;
+    Splitter& operator=(const Splitter&) = delete;
 
     /// The next raw line; its fragments stay valid until the next call.
     RawLine next(SplitMeasures& measures);
@@ -148,11 +153,13 @@ class Splitter {
     template <bool kRepair>
     RawLine take(SplitMeasures& measures, int fragments, int bytes, Taken& taken);
 
-    ReadAheadBuffer& buffer_;
+    unsigned char* buffer_;  ///< the read-ahead buffer lines are taken from
     FragmentTable& table_;
     ByteSource& input_;
-    int lineStart_ = 0;  ///< offset of the next raw line in the buffer
-    int dataEnd_ = 0;    ///< bytes read into the buffer
+    ReaderThread* const reader_;
+    bool readingAhead_ = false;  ///< the reader reads the piece after the buffer's
+    int lineStart_ = 0;          ///< offset of the next raw line in the buffer
+    int dataEnd_ = 0;            ///< end of the bytes read into the buffer
     bool inputEnded_ = false;
     bool readFailed_ = false;
     /// The page breaks that form feeds ask for: the line being taken begins

@@ -1,0 +1,70 @@
+// The thread that reads a run's input ahead: the next piece while the run
+// splits the one before, into two read-ahead buffers that take turns.
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "convert/byte_io.h"
+#include "convert/layout_limits.h"
+
+namespace folio {
+
+/// A read-ahead buffer of its own, and the thread that reads pieces of the
+/// input into it or into the run's buffer, in turn. Both are made once, with
+/// the converter, so that nothing is allocated and no thread started while
+/// converting. Only the converter's thread calls its members; the reader
+/// thread shares with it only what the mutex guards, and touches the source
+/// and a buffer only between the call that asks for a piece and the one that
+/// takes it.
+class ReaderThread {
+  public:
+    /// Starts the thread; where it cannot be started, started() is false
+    /// and the run reads in its own thread.
+    ReaderThread();
+    ~ReaderThread();
+    ReaderThread(const ReaderThread&) = delete;
+    ReaderThread& operator=(const ReaderThread&) = delete;
+
+    bool started() const { return thread_.joinable(); }
+
+    /// Begins reading `source` ahead: its next piece, into the reader's own
+    /// buffer. The reader is idle between runs.
+    void begin(ByteSource& source);
+
+    /// A piece read: the buffer that holds it, at kCarryRoom, and what the
+    /// read gave.
+    struct Piece {
+        unsigned char* buffer;
+        ByteSource::Got got;
+    };
+    /// Waits for the piece asked for and gives it.
+    Piece take();
+
+    /// Reads the source's next piece into `buffer`, which the run is done
+    /// with.
+    void read_into(unsigned char* buffer);
+
+    /// Waits until the piece asked for, if any, is read, and drops it: the
+    /// end of a run that stops before its input.
+    void stop();
+
+  private:
+    void read_asked();
+
+    std::unique_ptr<ReadAheadBuffer[]> buffer_;  ///< one, the reader's own
+    std::mutex mutex_;
+    std::condition_variable work_;  ///< a piece was asked for, or the thread is to stop
+    std::condition_variable done_;  ///< the piece asked for is read
+    // Guarded by mutex_.
+    ByteSource* source_ = nullptr;
+    unsigned char* asked_ = nullptr;  ///< the buffer a piece is read into, until it is read
+    bool ready_ = false;              ///< a piece is read and not yet taken
+    Piece piece_ = {};
+    bool stop_ = false;
+    std::thread thread_;  ///< last, so that it starts with everything above made
+};
+
+}  // namespace folio
