@@ -746,8 +746,10 @@ TEST(ReaderThread, ReadsAPipeNoFurtherThanTheRunNeeds) {
         const std::string out = convert_fd(fds[0], -1, reading, r);
         std::string rest(after.size(), '\0');
         size_t got = 0;
-        for (ssize_t n = 1; n > 0 && got<rest.size(); got += n> 0 ? static_cast<size_t>(n) : 0) {
-            n = read(fds[0], &rest[got], rest.size() - got);
+        while (got < rest.size()) {
+            const ssize_t n = read(fds[0], &rest[got], rest.size() - got);
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
         }
         {
             std::lock_guard<std::mutex> lock(mutex);
