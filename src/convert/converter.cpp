@@ -1,6 +1,7 @@
 #include "convert/converter.h"
 
 #include <cstring>
+#include <thread>
 
 #include "convert/char_columns.h"
 #include "convert/chars.h"
@@ -633,6 +634,10 @@ Converter::Converter(Writing writing, Reading reading) : buffers_(new ConverterB
         if (!writer_->started()) {
             writer_.reset();
         }
+    }
+    if (reading == Reading::kReaderThreadIfSpare) {
+        reading = std::thread::hardware_concurrency() > 2 ? Reading::kReaderThread
+                                                          : Reading::kOwnThread;
     }
     if (reading == Reading::kReaderThread) {
         reader_.reset(new ReaderThread);

@@ -79,15 +79,18 @@ class Converter {
     /// Where the input is read: by the run itself, or, past the first piece
     /// of an input that fills it and may be read ahead, by a thread of the
     /// converter's own while the run converts the piece before. Both read
-    /// the same bytes and end with the same error at the same line. Builds
-    /// with FOLIO_ONE_THREAD read in the run's thread by default.
-    enum class Reading { kOwnThread, kReaderThread };
+    /// the same bytes and end with the same error at the same line.
+    /// kReaderThreadIfSpare starts the reader thread only on a machine of
+    /// more than two processors: on two, the three threads take turns on
+    /// them and the run is slower than one that reads itself. Builds with
+    /// FOLIO_ONE_THREAD read in the run's thread by default.
+    enum class Reading { kOwnThread, kReaderThread, kReaderThreadIfSpare };
 #if defined(FOLIO_ONE_THREAD)
     static constexpr Writing kDefaultWriting = Writing::kOwnThread;
     static constexpr Reading kDefaultReading = Reading::kOwnThread;
 #else
     static constexpr Writing kDefaultWriting = Writing::kWriterThread;
-    static constexpr Reading kDefaultReading = Reading::kReaderThread;
+    static constexpr Reading kDefaultReading = Reading::kReaderThreadIfSpare;
 #endif
 
     /// Where a writer or reader thread cannot be started, the run writes or
