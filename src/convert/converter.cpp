@@ -636,8 +636,8 @@ Converter::Converter(Writing writing, Reading reading) : buffers_(new ConverterB
         }
     }
     if (reading == Reading::kReaderThreadIfSpare) {
-        reading = std::thread::hardware_concurrency() > 2 ? Reading::kReaderThread
-                                                          : Reading::kOwnThread;
+        reading =
+            std::thread::hardware_concurrency() > 2 ? Reading::kReaderThread : Reading::kOwnThread;
     }
     if (reading == Reading::kReaderThread) {
         reader_.reset(new ReaderThread);
