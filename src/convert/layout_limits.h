@@ -37,7 +37,7 @@ constexpr int kPageTableSize = 100;
 constexpr int kReadAhead = 2 * kRawWindow;
 constexpr size_t kOutputBufferSize = 16 * 1024;
 #else
-constexpr int kReadAhead = 256 * 1024;
+constexpr int kReadAhead = 512 * 1024;
 constexpr size_t kOutputBufferSize = 256 * 1024;
 #endif
 static_assert(kReadAhead >= 2 * kRawWindow, "the read-ahead holds a whole window and more");
