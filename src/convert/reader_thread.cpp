@@ -1,29 +1,14 @@
 #include "convert/reader_thread.h"
 
-#include <system_error>
+#include "convert/worker_threads.h"
 
 namespace folio {
 
 ReaderThread::ReaderThread() : buffer_(new ReadAheadBuffer[1]) {
-    try {
-        // A member, not a lambda, as for the writer thread.
-        thread_ = std::thread(&ReaderThread::read_asked, this);
-    } catch (const std::system_error&) {
-        // No thread: the run reads in its own, as it always could.
-    }
+    start_worker(thread_, &ReaderThread::read_asked, this);
 }
 
-ReaderThread::~ReaderThread() {
-    if (!started()) {
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stop_ = true;
-    }
-    work_.notify_one();
-    thread_.join();
-}
+ReaderThread::~ReaderThread() { stop_worker(thread_, mutex_, work_, stop_); }
 
 void ReaderThread::begin(ByteSource& source) {
     {

@@ -1,6 +1,6 @@
 #include "convert/writer_thread.h"
 
-#include <system_error>
+#include "convert/worker_threads.h"
 
 namespace folio {
 
@@ -8,26 +8,10 @@ WriterThread::WriterThread() : buffers_(new OutputBuffer[kBuffers]) {
     for (int i = 0; i < kBuffers; ++i) {
         free_[freeCount_++] = buffers_[i];
     }
-    try {
-        // A member, not a lambda: the thread's state then has a type of the
-        // library's own, not one local to this file with tables of its own.
-        thread_ = std::thread(&WriterThread::write_queued, this);
-    } catch (const std::system_error&) {
-        // No thread: the converter writes in its own, as it always could.
-    }
+    start_worker(thread_, &WriterThread::write_queued, this);
 }
 
-WriterThread::~WriterThread() {
-    if (!started()) {
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stop_ = true;
-    }
-    work_.notify_one();
-    thread_.join();
-}
+WriterThread::~WriterThread() { stop_worker(thread_, mutex_, work_, stop_); }
 
 unsigned char* WriterThread::begin(ByteSink& sink) {
     std::lock_guard<std::mutex> lock(mutex_);
