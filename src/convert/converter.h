@@ -83,11 +83,17 @@ class Converter {
     /// kReaderThreadIfSpare starts the reader thread only on a machine of
     /// more than two processors: on two, the three threads take turns on
     /// them and the run is slower than one that reads itself. Builds with
-    /// FOLIO_ONE_THREAD read in the run's thread by default.
+    /// FOLIO_ONE_THREAD read in the run's thread by default; builds with
+    /// FOLIO_SMALL_BUFFERS start the reader thread on any machine, so that
+    /// comparing them with the default build holds the reader to the run
+    /// that reads itself wherever there are two processors.
     enum class Reading { kOwnThread, kReaderThread, kReaderThreadIfSpare };
 #if defined(FOLIO_ONE_THREAD)
     static constexpr Writing kDefaultWriting = Writing::kOwnThread;
     static constexpr Reading kDefaultReading = Reading::kOwnThread;
+#elif defined(FOLIO_SMALL_BUFFERS)
+    static constexpr Writing kDefaultWriting = Writing::kWriterThread;
+    static constexpr Reading kDefaultReading = Reading::kReaderThread;
 #else
     static constexpr Writing kDefaultWriting = Writing::kWriterThread;
     static constexpr Reading kDefaultReading = Reading::kReaderThreadIfSpare;
