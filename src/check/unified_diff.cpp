@@ -68,6 +68,21 @@ class LineEdit {
         compare(middle.first, aHi, middle.second, bHi);
     }
 
+    /// Follows diagonal `k` (x - y) in round `d` of the paths from one end,
+    /// whose furthest x on each diagonal `reach` holds (`at` is k's index):
+    /// one step on from the better neighbour, then down the lines that
+    /// `same(x, y)` finds equal, counted from that end, within the region's
+    /// `n` by `m` lines. Returns the furthest x, kept in `reach`.
+    template <typename Same>
+    static int follow(std::vector<int>& reach, int at, int k, int d, int n, int m, Same same) {
+        int x = k == -d || (k != d && reach[at - 1] < reach[at + 1]) ? reach[at + 1]
+                                                                     : reach[at - 1] + 1;
+        int y = x - k;
+        while (x < n && y < m && same(x, y)) ++x, ++y;
+        reach[at] = x;
+        return x;
+    }
+
     /// A point of an optimal path through the region, whose first and last
     /// lines differ, other than its corners: where the paths from both ends
     /// meet. Where that takes more than kMostEdits, the region's middle, which
@@ -99,13 +114,9 @@ class LineEdit {
         for (int d = 0; d < most; ++d) {
             if (d > kMostEdits) return {aLo + n / 2, bLo + m / 2};
             for (int k = -d + frontStart; k <= d - frontEnd; k += 2) {
-                const int at = offset + k;
-                int x = k == -d || (k != d && forward_[at - 1] < forward_[at + 1])
-                            ? forward_[at + 1]
-                            : forward_[at - 1] + 1;
-                int y = x - k;
-                while (x < n && y < m && a_[aLo + x] == b_[bLo + y]) ++x, ++y;
-                forward_[at] = x;
+                const int x = follow(forward_, offset + k, k, d, n, m,
+                                     [&](int i, int j) { return a_[aLo + i] == b_[bLo + j]; });
+                const int y = x - k;
                 if (x > n) {
                     frontEnd += 2;
                 } else if (y > m) {
@@ -119,13 +130,10 @@ class LineEdit {
                 }
             }
             for (int k = -d + backStart; k <= d - backEnd; k += 2) {
-                const int at = offset + k;
-                int x = k == -d || (k != d && backward_[at - 1] < backward_[at + 1])
-                            ? backward_[at + 1]
-                            : backward_[at - 1] + 1;
-                int y = x - k;
-                while (x < n && y < m && a_[aHi - 1 - x] == b_[bHi - 1 - y]) ++x, ++y;
-                backward_[at] = x;
+                const int x = follow(backward_, offset + k, k, d, n, m, [&](int i, int j) {
+                    return a_[aHi - 1 - i] == b_[bHi - 1 - j];
+                });
+                const int y = x - k;
                 if (x > n) {
                     backEnd += 2;
                 } else if (y > m) {
