@@ -416,6 +416,13 @@ TEST(OverstruckLines, MergeTheSameOnBothRoutes) {
     }
 }
 
+const Converter::Reading kBothReadings[] = {Converter::Reading::kOwnThread,
+                                            Converter::Reading::kReaderThread};
+
+const char* reading_name(Converter::Reading reading) {
+    return reading == Converter::Reading::kOwnThread ? "read by the run" : "read ahead";
+}
+
 // A line may begin just before the point where the read-ahead must be
 // refilled for its window, or run across the end of a piece read: the first,
 // which the run reads, or one that the reader thread reads into its buffer
@@ -441,14 +448,13 @@ TEST(ReadAhead, ConvertsLinesAcrossItsEdges) {
                     filler(static_cast<size_t>(edge - before), expected) + c.line + "       end\n";
                 // Watched as folio-check watches lines, and as folio runs.
                 for (const bool watched : {true, false}) {
-                    for (const Converter::Reading reading :
-                         {Converter::Reading::kOwnThread, Converter::Reading::kReaderThread}) {
+                    for (const Converter::Reading reading : kBothReadings) {
                         ConvertSetup setup;
                         setup.watchLines = watched;
                         setup.reading = reading;
                         const Conversion r = convert(in, setup);
                         EXPECT_TRUE(r.output == expected + c.out + "end\n")
-                            << watched << (reading == Converter::Reading::kOwnThread);
+                            << watched << ", " << reading_name(reading);
                         EXPECT_EQ(r.error, RunResult::kNone);
                     }
                 }
@@ -679,9 +685,6 @@ std::string convert_fd(int fd, int64_t size, Converter::Reading reading, RunResu
     return output;
 }
 
-const Converter::Reading kBothReadings[] = {Converter::Reading::kOwnThread,
-                                            Converter::Reading::kReaderThread};
-
 // A regular file is read ahead to its end, whatever size it was opened with
 // (0, as files of /proc give, one too few or too many), and ends where it
 // ends: at a piece's edge, a byte past it, or within a later piece.
@@ -699,10 +702,8 @@ TEST(ReaderThread, ReadsARegularFileToItsEnd) {
         const int64_t n = static_cast<int64_t>(size);
         for (const int64_t given : {n, int64_t(0), n - 1, n + 1, int64_t(-1)}) {
             for (const Converter::Reading reading : kBothReadings) {
-                SCOPED_TRACE(testing::Message()
-                             << size << " bytes opened as " << given
-                             << (reading == Converter::Reading::kOwnThread ? ", read by the run"
-                                                                           : ", read ahead"));
+                SCOPED_TRACE(testing::Message() << size << " bytes opened as " << given << ", "
+                                                << reading_name(reading));
                 const int fd = open(file.c_str(), O_RDONLY);
                 ASSERT_GE(fd, 0);
                 RunResult r;
@@ -724,7 +725,7 @@ TEST(ReaderThread, ReadsAPipeNoFurtherThanTheRunNeeds) {
     const std::string after(4096, 'b');
     const std::string input = first + std::string(kReadAhead - first.size(), 'a') + after;
     for (const Converter::Reading reading : kBothReadings) {
-        SCOPED_TRACE(reading == Converter::Reading::kOwnThread ? "read by the run" : "read ahead");
+        SCOPED_TRACE(reading_name(reading));
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         std::mutex mutex;

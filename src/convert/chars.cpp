@@ -96,7 +96,7 @@ ConvertedLine convert_into(const LineImage& image, unsigned char (&buffer)[N]) {
 
 }  // namespace
 
-const unsigned char* written_as(unsigned char c, int& len) {
+const unsigned char* written_form(unsigned char c, int& len) {
     len = kWritten.len[c];
     return kWritten.of[c];
 }

@@ -28,7 +28,7 @@ ConvertedLine convert_line(const LineImage& image, ConvertedBuffer& buffer);
 
 /// What byte `c` is written as, `len` bytes: itself, its translation or its
 /// escape.
-const unsigned char* written_as(unsigned char c, int& len);
+const unsigned char* written_form(unsigned char c, int& len);
 
 // The repairs of the characters, made by a run that repairs the text
 // before it converts a line: the typographic characters of a table become

@@ -467,10 +467,11 @@ int Run<kRepair>::repair_characters(const RawLine& raw, const LineImage& image, 
             unsigned char was[4 * kEscapeLen];
             int wasLen = 0;
             for (int b = 0; b < bytes; ++b) {
-                int len = 0;
-                const unsigned char* const escape = written_as(image.bytes[first + i + b], len);
-                std::memcpy(was + wasLen, escape, static_cast<size_t>(len));
-                wasLen += len;
+                int escapeLen = 0;
+                const unsigned char* const escape =
+                    written_form(image.bytes[first + i + b], escapeLen);
+                std::memcpy(was + wasLen, escape, static_cast<size_t>(escapeLen));
+                wasLen += escapeLen;
             }
             tell_repair(raw, chars, RepairKind::kTypographic, columns.input_column(first + i), was,
                         wasLen, reinterpret_cast<const unsigned char*>(form.ascii),
@@ -489,7 +490,7 @@ int Run<kRepair>::repair_characters(const RawLine& raw, const LineImage& image, 
         }
     }
     int tabLen = 0;
-    const unsigned char* const tab = written_as('\t', tabLen);
+    const unsigned char* const tab = written_form('\t', tabLen);
     const int repaired = expand_tabs(
         typographic + first, r.typographicFrom + first, len, continues ? 0 : checks.leftMargin,
         r.image + first, r.from + first, [&](int i, int blanks) {
@@ -624,27 +625,26 @@ RunResult Run<kRepair>::ended(RunResult::Error error, int64_t line, int64_t inpu
     return result;
 }
 
+/// A worker thread of the converter's own, or none where it cannot be
+/// started: the run then does its work in its own thread.
+template <typename Worker>
+std::unique_ptr<Worker> started_worker() {
+    std::unique_ptr<Worker> worker(new Worker);
+    if (!worker->started()) worker.reset();
+    return worker;
+}
+
 }  // namespace
 
 // The buffers are not cleared: every byte is written before it is used, and
 // the room behind the read-ahead is cleared at each fill.
 Converter::Converter(Writing writing, Reading reading) : buffers_(new ConverterBuffers) {
-    if (writing == Writing::kWriterThread) {
-        writer_.reset(new WriterThread);
-        if (!writer_->started()) {
-            writer_.reset();
-        }
-    }
+    if (writing == Writing::kWriterThread) writer_ = started_worker<WriterThread>();
     if (reading == Reading::kReaderThreadIfSpare) {
         reading =
             std::thread::hardware_concurrency() > 2 ? Reading::kReaderThread : Reading::kOwnThread;
     }
-    if (reading == Reading::kReaderThread) {
-        reader_.reset(new ReaderThread);
-        if (!reader_->started()) {
-            reader_.reset();
-        }
-    }
+    if (reading == Reading::kReaderThread) reader_ = started_worker<ReaderThread>();
 }
 Converter::~Converter() = default;
 
