@@ -17,6 +17,7 @@
 #include "convert/margin.h"
 #include "convert/pages.h"
 #include "convert/split.h"
+#include "convert/worker_threads.h"
 #include "support.h"
 
 using namespace folio;
@@ -763,6 +764,80 @@ TEST(ReaderThread, ReadsAPipeNoFurtherThanTheRunNeeds) {
         EXPECT_EQ(r.errorLine, 2);
         EXPECT_EQ(out, "keep\n");
         EXPECT_EQ(rest.substr(0, got), after);
+    }
+}
+
+/// Pauses on every fourth call once the run streams, far longer than a
+/// waiting thread spins and than a piece takes to convert, so that the other
+/// side of the run gives up spinning and sleeps.
+void pause_now_and_then(int& calls) {
+    if (++calls > kHandOversBeforeSpinning && calls % 4 == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+/// Memory read or written with such pauses.
+class PausingSource : public ByteSource {
+  public:
+    explicit PausingSource(std::string_view bytes) : bytes_(bytes) {}
+    Got read(unsigned char* to, size_t wanted) override {
+        pause_now_and_then(calls_);
+        return bytes_.read(to, wanted);
+    }
+    bool reads_ahead() const override { return true; }
+
+  private:
+    MemorySource bytes_;
+    int calls_ = 0;
+};
+class PausingSink : public ByteSink {
+  public:
+    explicit PausingSink(std::string& bytes) : bytes_(bytes) {}
+    bool write(const unsigned char* bytes, size_t size) override {
+        pause_now_and_then(calls_);
+        return bytes_.write(bytes, size);
+    }
+
+  private:
+    MemorySink bytes_;
+    int calls_ = 0;
+};
+
+// A run long enough to stream, whose reader and writer threads spin before
+// they sleep, converts as one whose threads only sleep and as the one thread
+// does: with a source and a sink that keep up, so that the spinning thread
+// finds the other side ready, and with a source or a sink that pauses now
+// and then, so that it gives up and sleeps until woken. Run under
+// ThreadSanitizer in CI.
+TEST(WaitingThreads, ConvertAsThreadsThatOnlySleep) {
+    const std::string doc =
+        every_kind_of_line((kHandOversBeforeSpinning + 8) * kReadAhead / kOutputBufferSize);
+    ConvertSetup alone;
+    alone.writing = Converter::Writing::kOwnThread;
+    alone.reading = Converter::Reading::kOwnThread;
+    const std::string expected = convert(doc, alone).output;
+    enum Pausing { kNeither, kSource, kSink };
+    for (const Converter::Waiting waiting :
+         {Converter::Waiting::kSleep, Converter::Waiting::kSpinFirst}) {
+        for (const Pausing pausing : {kNeither, kSource, kSink}) {
+            SCOPED_TRACE(testing::Message()
+                         << (waiting == Converter::Waiting::kSleep ? "sleeping" : "spinning first")
+                         << ", pausing " << (pausing == kSource ? "source" : "")
+                         << (pausing == kSink ? "sink" : "")
+                         << (pausing == kNeither ? "none" : ""));
+            Converter converter(Converter::Writing::kWriterThread,
+                                Converter::Reading::kReaderThread, waiting);
+            std::string output;
+            PausingSource pausingSource(doc);
+            PausingSink pausingSink(output);
+            MemorySource source(doc);
+            MemorySink sink(output);
+            const RunResult r = converter.convert(
+                pausing == kSource ? static_cast<ByteSource&>(pausingSource) : source,
+                pausing == kSink ? static_cast<ByteSink&>(pausingSink) : sink, ConvertOptions{});
+            EXPECT_EQ(r.error, RunResult::kNone);
+            EXPECT_SAME_BYTES(output, expected);
+        }
     }
 }
 

@@ -628,8 +628,8 @@ RunResult Run<kRepair>::ended(RunResult::Error error, int64_t line, int64_t inpu
 /// A worker thread of the converter's own, or none where it cannot be
 /// started: the run then does its work in its own thread.
 template <typename Worker>
-std::unique_ptr<Worker> started_worker() {
-    std::unique_ptr<Worker> worker(new Worker);
+std::unique_ptr<Worker> started_worker(bool spins) {
+    std::unique_ptr<Worker> worker(new Worker(spins));
     if (!worker->started()) worker.reset();
     return worker;
 }
@@ -638,13 +638,16 @@ std::unique_ptr<Worker> started_worker() {
 
 // The buffers are not cleared: every byte is written before it is used, and
 // the room behind the read-ahead is cleared at each fill.
-Converter::Converter(Writing writing, Reading reading) : buffers_(new ConverterBuffers) {
-    if (writing == Writing::kWriterThread) writer_ = started_worker<WriterThread>();
+Converter::Converter(Writing writing, Reading reading, Waiting waiting)
+    : buffers_(new ConverterBuffers) {
+    const bool spare = std::thread::hardware_concurrency() > 2;
+    const bool spins =
+        waiting == Waiting::kSpinFirst || (waiting == Waiting::kSpinFirstIfSpare && spare);
+    if (writing == Writing::kWriterThread) writer_ = started_worker<WriterThread>(spins);
     if (reading == Reading::kReaderThreadIfSpare) {
-        reading =
-            std::thread::hardware_concurrency() > 2 ? Reading::kReaderThread : Reading::kOwnThread;
+        reading = spare ? Reading::kReaderThread : Reading::kOwnThread;
     }
-    if (reading == Reading::kReaderThread) reader_ = started_worker<ReaderThread>();
+    if (reading == Reading::kReaderThread) reader_ = started_worker<ReaderThread>(spins);
 }
 Converter::~Converter() = default;
 

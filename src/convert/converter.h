@@ -88,20 +88,34 @@ class Converter {
     /// comparing them with the default build holds the reader to the run
     /// that reads itself wherever there are two processors.
     enum class Reading { kOwnThread, kReaderThread, kReaderThreadIfSpare };
+    /// How the run and the writer or reader thread wait for each other: by
+    /// sleeping until woken, or, once a run has streamed a few megabytes,
+    /// by spinning a while first, so that the other seldom has to wake them.
+    /// A wake costs the waker tens of microseconds on a virtual machine, a
+    /// good part of the run's time in all; spinning costs processor time
+    /// that a machine with processors to spare has. kSpinFirstIfSpare spins
+    /// only on a machine of more than two processors. Builds with
+    /// FOLIO_SMALL_BUFFERS spin on any machine, so that comparing them with
+    /// the default build holds the spinning threads to the others.
+    enum class Waiting { kSleep, kSpinFirst, kSpinFirstIfSpare };
 #if defined(FOLIO_ONE_THREAD)
     static constexpr Writing kDefaultWriting = Writing::kOwnThread;
     static constexpr Reading kDefaultReading = Reading::kOwnThread;
+    static constexpr Waiting kDefaultWaiting = Waiting::kSleep;
 #elif defined(FOLIO_SMALL_BUFFERS)
     static constexpr Writing kDefaultWriting = Writing::kWriterThread;
     static constexpr Reading kDefaultReading = Reading::kReaderThread;
+    static constexpr Waiting kDefaultWaiting = Waiting::kSpinFirst;
 #else
     static constexpr Writing kDefaultWriting = Writing::kWriterThread;
     static constexpr Reading kDefaultReading = Reading::kReaderThreadIfSpare;
+    static constexpr Waiting kDefaultWaiting = Waiting::kSpinFirstIfSpare;
 #endif
 
     /// Where a writer or reader thread cannot be started, the run writes or
     /// reads itself.
-    explicit Converter(Writing writing = kDefaultWriting, Reading reading = kDefaultReading);
+    explicit Converter(Writing writing = kDefaultWriting, Reading reading = kDefaultReading,
+                       Waiting waiting = kDefaultWaiting);
     ~Converter();
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;

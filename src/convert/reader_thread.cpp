@@ -4,7 +4,7 @@
 
 namespace folio {
 
-ReaderThread::ReaderThread() : buffer_(new ReadAheadBuffer[1]) {
+ReaderThread::ReaderThread(bool spins) : buffer_(new ReadAheadBuffer[1]), spins_(spins) {
     start_worker(thread_, &ReaderThread::read_asked, this);
 }
 
@@ -16,13 +16,18 @@ void ReaderThread::begin(ByteSource& source) {
         source_ = &source;
         asked_ = buffer_[0];
         ready_ = false;
+        asks_ = 1;
+        streaming_ = false;
     }
     work_.notify_one();
 }
 
 ReaderThread::Piece ReaderThread::take() {
+    if (streaming_) {
+        spin_until([this] { return ready_.load(std::memory_order_acquire); });
+    }
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return ready_; });
+    done_.wait(lock, [this] { return ready_.load(); });
     ready_ = false;
     return piece_;
 }
@@ -31,21 +36,35 @@ void ReaderThread::read_into(unsigned char* buffer) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         asked_ = buffer;
+        ++asks_;
+        streaming_ = spins_ && asks_ > kHandOversBeforeSpinning;
     }
     work_.notify_one();
 }
 
 void ReaderThread::stop() {
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return asked_ == nullptr; });
+    done_.wait(lock, [this] { return asked_.load() == nullptr; });
     ready_ = false;
     source_ = nullptr;
+    streaming_ = false;
 }
 
 void ReaderThread::read_asked() {
     std::unique_lock<std::mutex> lock(mutex_);
+    // Whether the last piece filled its buffer: after one that did not, the
+    // input has ended and no piece is asked for soon.
+    bool filled = false;
     for (;;) {
-        work_.wait(lock, [this] { return asked_ != nullptr || stop_; });
+        if (streaming_ && filled && asked_.load() == nullptr && !stop_) {
+            lock.unlock();
+            spin_until([this] {
+                return asked_.load(std::memory_order_acquire) != nullptr ||
+                       stop_.load(std::memory_order_relaxed);
+            });
+            lock.lock();
+        }
+        work_.wait(lock, [this] { return asked_.load() != nullptr || stop_; });
         if (stop_) {
             return;
         }
@@ -54,6 +73,7 @@ void ReaderThread::read_asked() {
         lock.unlock();
         const ByteSource::Got got = source->read(to + kCarryRoom, static_cast<size_t>(kReadAhead));
         lock.lock();
+        filled = got.size == static_cast<size_t>(kReadAhead);
         piece_ = Piece{to, got};
         asked_ = nullptr;
         ready_ = true;

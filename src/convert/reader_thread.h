@@ -2,6 +2,7 @@
 // splits the one before, into two read-ahead buffers that take turns.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -18,12 +19,13 @@ namespace folio {
 /// converting. Only the converter's thread calls its members; the reader
 /// thread shares with it only what the mutex guards, and touches the source
 /// and a buffer only between the call that asks for a piece and the one that
-/// takes it.
+/// takes it. With `spins`, once a run streams, each thread spins a while
+/// before it sleeps to wait for the other, so that neither has to wake it.
 class ReaderThread {
   public:
     /// Starts the thread; where it cannot be started, started() is false
     /// and the run reads in its own thread.
-    ReaderThread();
+    explicit ReaderThread(bool spins);
     ~ReaderThread();
     ReaderThread(const ReaderThread&) = delete;
     ReaderThread& operator=(const ReaderThread&) = delete;
@@ -55,15 +57,20 @@ class ReaderThread {
     void read_asked();
 
     std::unique_ptr<ReadAheadBuffer[]> buffer_;  ///< one, the reader's own
+    const bool spins_;
+    int asks_ = 0;  ///< the pieces the run has asked for; the converter's thread's own
     std::mutex mutex_;
     std::condition_variable work_;  ///< a piece was asked for, or the thread is to stop
     std::condition_variable done_;  ///< the piece asked for is read
-    // Guarded by mutex_.
+    // Changed under mutex_; the atomics are looked at without it by a thread
+    // that spins.
     ByteSource* source_ = nullptr;
-    unsigned char* asked_ = nullptr;  ///< the buffer a piece is read into, until it is read
-    bool ready_ = false;              ///< a piece is read and not yet taken
+    /// The buffer a piece is read into, until it is read.
+    std::atomic<unsigned char*> asked_{nullptr};
+    std::atomic<bool> ready_{false};  ///< a piece is read and not yet taken
+    bool streaming_ = false;          ///< both threads spin before they sleep
     Piece piece_ = {};
-    bool stop_ = false;
+    std::atomic<bool> stop_{false};
     std::thread thread_;  ///< last, so that it starts with everything above made
 };
 

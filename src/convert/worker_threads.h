@@ -1,7 +1,9 @@
-// What the converter's reader and writer threads share: how each is started
-// and how it is stopped.
+// What the converter's reader and writer threads share: how each is started,
+// how it waits for the other side, and how it is stopped.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -22,10 +24,52 @@ void start_worker(std::thread& thread, void (Worker::*body)(), Worker* object) {
     }
 }
 
+/// How long a thread that waits for the other side of a run spins before it
+/// sleeps, where it spins at all. Waking a thread that sleeps costs the
+/// waker a system call and, on a virtual machine, an exit to its host: tens
+/// of microseconds, hundreds of times a second in a large file. The reader
+/// and the writer are idle for less than this between two pieces or two
+/// buffers while a file streams.
+constexpr std::chrono::microseconds kSpinBeforeSleep{300};
+
+/// The hand-overs (pieces asked for, buffers queued) after which a run is
+/// taken to stream, and its threads spin before they sleep: a small file's
+/// are over before spinning would pay.
+constexpr int kHandOversBeforeSpinning = 8;
+
+/// Tells the processor that the thread spins, so that it spends less power
+/// and leaves more to a thread that shares its core.
+inline void spin_pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    __asm__ __volatile__("yield");
+#endif
+}
+
+/// Spins until `ready()` holds or kSpinBeforeSleep has passed. `ready` looks
+/// at atomics alone; the caller then takes the mutex and waits as it would
+/// have, so a spin that ends early only costs the wait it hoped to spare.
+template <typename Ready>
+void spin_until(Ready ready) {
+    const auto deadline = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+    for (;;) {
+        for (int i = 0; i < 16; ++i) {
+            if (ready()) {
+                return;
+            }
+            spin_pause();
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return;
+        }
+    }
+}
+
 /// Tells a started `thread` to stop, setting `stop` under `mutex` and waking
 /// it through `work`, and waits until it has.
 inline void stop_worker(std::thread& thread, std::mutex& mutex, std::condition_variable& work,
-                        bool& stop) {
+                        std::atomic<bool>& stop) {
     if (!thread.joinable()) {
         return;
     }

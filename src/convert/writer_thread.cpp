@@ -4,7 +4,7 @@
 
 namespace folio {
 
-WriterThread::WriterThread() : buffers_(new OutputBuffer[kBuffers]) {
+WriterThread::WriterThread(bool spins) : buffers_(new OutputBuffer[kBuffers]), spins_(spins) {
     for (int i = 0; i < kBuffers; ++i) {
         free_[freeCount_++] = buffers_[i];
     }
@@ -19,6 +19,8 @@ unsigned char* WriterThread::begin(ByteSink& sink) {
     failed_ = false;
     failedMark_ = 0;
     failedLast_ = false;
+    handOvers_ = 0;
+    streaming_ = false;
     return free_[--freeCount_];
 }
 
@@ -26,13 +28,22 @@ WriterThread::Next WriterThread::hand_over(unsigned char* buffer, size_t size, i
     std::unique_lock<std::mutex> lock(mutex_);
     queue_[(first_ + queued_) % kBuffers] = Queued{buffer, size, mark, false};
     ++queued_;
+    ++handOvers_;
+    streaming_ = spins_ && handOvers_ > kHandOversBeforeSpinning;
+    // Woken with the mutex free, so that the writer does not wait for it.
+    lock.unlock();
     work_.notify_one();
+    if (streaming_) {
+        spin_until([this] { return freeCount_.load(std::memory_order_acquire) > 0; });
+    }
+    lock.lock();
     done_.wait(lock, [this] { return freeCount_ > 0; });
     return Next{free_[--freeCount_], failed_};
 }
 
 bool WriterThread::finish(unsigned char* buffer, size_t size, int64_t mark) {
     std::unique_lock<std::mutex> lock(mutex_);
+    streaming_ = false;
     if (idle() && !failed_) {
         // The thread waits for work and touches neither the sink nor the
         // buffer until it is handed some.
@@ -64,6 +75,7 @@ void WriterThread::give_back(unsigned char* buffer) {
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return idle(); });
     free_[freeCount_++] = buffer;
+    streaming_ = false;
 }
 
 int64_t WriterThread::failed_mark() {
@@ -79,6 +91,14 @@ bool WriterThread::failed_before_last() {
 void WriterThread::write_queued() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
+        if (streaming_ && queued_ == 0 && !stop_) {
+            lock.unlock();
+            spin_until([this] {
+                return queued_.load(std::memory_order_acquire) > 0 ||
+                       stop_.load(std::memory_order_relaxed);
+            });
+            lock.lock();
+        }
         work_.wait(lock, [this] { return queued_ > 0 || stop_; });
         if (queued_ == 0) {
             return;

@@ -3,6 +3,7 @@
 // written, or dropped after a write failed.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -18,12 +19,14 @@ namespace folio {
 /// The output buffers that take turns, and the thread that writes them. All
 /// are made once, with the converter, so that nothing is allocated while
 /// converting. Only the converter's thread calls its members; the writer
-/// thread shares with it only what the mutex guards.
+/// thread shares with it only what the mutex guards. With `spins`, once a
+/// run streams, each thread spins a while before it sleeps to wait for the
+/// other, so that neither has to wake it.
 class WriterThread {
   public:
     /// Starts the thread; where it cannot be started, started() is false
     /// and the converter writes in its own thread.
-    WriterThread();
+    explicit WriterThread(bool spins);
     ~WriterThread();
     WriterThread(const WriterThread&) = delete;
     WriterThread& operator=(const WriterThread&) = delete;
@@ -79,21 +82,25 @@ class WriterThread {
     bool idle() const { return queued_ == 0 && !writing_; }
 
     std::unique_ptr<OutputBuffer[]> buffers_;
+    const bool spins_;
+    int handOvers_ = 0;  ///< the run's buffers queued so far; the converter's thread's own
     std::mutex mutex_;
     std::condition_variable work_;  ///< a buffer was queued, or the thread is to stop
     std::condition_variable done_;  ///< a buffer came back
-    // Guarded by mutex_.
+    // Changed under mutex_; the atomics are looked at without it by a thread
+    // that spins.
     Queued queue_[kBuffers] = {};
-    int first_ = 0;   ///< the oldest queued buffer
-    int queued_ = 0;  ///< buffers waiting to be written
+    int first_ = 0;               ///< the oldest queued buffer
+    std::atomic<int> queued_{0};  ///< buffers waiting to be written
     bool writing_ = false;
     unsigned char* free_[kBuffers] = {};
-    int freeCount_ = 0;
+    std::atomic<int> freeCount_{0};
+    bool streaming_ = false;  ///< both threads spin before they sleep
     ByteSink* sink_ = nullptr;
     bool failed_ = false;
     int64_t failedMark_ = 0;
     bool failedLast_ = false;
-    bool stop_ = false;
+    std::atomic<bool> stop_{false};
     std::thread thread_;  ///< last, so that it starts with everything above made
 };
 
