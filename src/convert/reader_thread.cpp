@@ -23,10 +23,13 @@ void ReaderThread::begin(ByteSource& source) {
 }
 
 ReaderThread::Piece ReaderThread::take() {
+    std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
     if (streaming_) {
         spin_until([this] { return ready_.load(std::memory_order_acquire); });
+        lock_spinning(lock);
+    } else {
+        lock.lock();
     }
-    std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return ready_.load(); });
     ready_ = false;
     return piece_;
@@ -62,7 +65,7 @@ void ReaderThread::read_asked() {
                 return asked_.load(std::memory_order_acquire) != nullptr ||
                        stop_.load(std::memory_order_relaxed);
             });
-            lock.lock();
+            lock_spinning(lock);
         }
         work_.wait(lock, [this] { return asked_.load() != nullptr || stop_; });
         if (stop_) {

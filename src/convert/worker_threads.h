@@ -66,6 +66,19 @@ void spin_until(Ready ready) {
     }
 }
 
+/// Takes the mutex of `lock` after a spin: the other side holds it only for
+/// the moment of a hand-over, and a thread that sleeps on it must be woken
+/// by the one that lets it go.
+inline void lock_spinning(std::unique_lock<std::mutex>& lock) {
+    for (int i = 0; i < 1000; ++i) {
+        if (lock.try_lock()) {
+            return;
+        }
+        spin_pause();
+    }
+    lock.lock();
+}
+
 /// Tells a started `thread` to stop, setting `stop` under `mutex` and waking
 /// it through `work`, and waits until it has.
 inline void stop_worker(std::thread& thread, std::mutex& mutex, std::condition_variable& work,

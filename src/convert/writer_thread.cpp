@@ -35,8 +35,10 @@ WriterThread::Next WriterThread::hand_over(unsigned char* buffer, size_t size, i
     work_.notify_one();
     if (streaming_) {
         spin_until([this] { return freeCount_.load(std::memory_order_acquire) > 0; });
+        lock_spinning(lock);
+    } else {
+        lock.lock();
     }
-    lock.lock();
     done_.wait(lock, [this] { return freeCount_ > 0; });
     return Next{free_[--freeCount_], failed_};
 }
@@ -97,7 +99,7 @@ void WriterThread::write_queued() {
                 return queued_.load(std::memory_order_acquire) > 0 ||
                        stop_.load(std::memory_order_relaxed);
             });
-            lock.lock();
+            lock_spinning(lock);
         }
         work_.wait(lock, [this] { return queued_ > 0 || stop_; });
         if (queued_ == 0) {
