@@ -91,8 +91,8 @@ class Converter {
     /// How the run and the writer or reader thread wait for each other: by
     /// sleeping until woken, or, once a run has streamed a few megabytes,
     /// by spinning a while first, so that the other seldom has to wake them.
-    /// A wake costs the waker tens of microseconds on a virtual machine, a
-    /// good part of the run's time in all; spinning costs processor time
+    /// A wake costs the waker some 15 microseconds on a virtual machine, a
+    /// tenth of a large file's time in all; spinning costs processor time
     /// that a machine with processors to spare has. kSpinFirstIfSpare spins
     /// only on a machine of more than two processors. Builds with
     /// FOLIO_SMALL_BUFFERS spin on any machine, so that comparing them with

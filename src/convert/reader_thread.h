@@ -17,10 +17,12 @@ namespace folio {
 /// input into it or into the run's buffer, in turn. Both are made once, with
 /// the converter, so that nothing is allocated and no thread started while
 /// converting. Only the converter's thread calls its members; the reader
-/// thread shares with it only what the mutex guards, and touches the source
-/// and a buffer only between the call that asks for a piece and the one that
-/// takes it. With `spins`, once a run streams, each thread spins a while
-/// before it sleeps to wait for the other, so that neither has to wake it.
+/// thread shares with it only what is changed under the mutex, and touches
+/// the source and a buffer only between the call that asks for a piece and
+/// the one that takes it. With `spins`, once a run streams, each thread
+/// spins a while before it sleeps to wait for the other, looking at the
+/// piece asked for and the piece read without the mutex, so that neither
+/// has to wake it.
 class ReaderThread {
   public:
     /// Starts the thread; where it cannot be started, started() is false

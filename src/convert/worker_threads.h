@@ -26,10 +26,10 @@ void start_worker(std::thread& thread, void (Worker::*body)(), Worker* object) {
 
 /// How long a thread that waits for the other side of a run spins before it
 /// sleeps, where it spins at all. Waking a thread that sleeps costs the
-/// waker a system call and, on a virtual machine, an exit to its host: tens
-/// of microseconds, hundreds of times a second in a large file. The reader
-/// and the writer are idle for less than this between two pieces or two
-/// buffers while a file streams.
+/// waker a system call and, on a virtual machine, an exit to its host: some
+/// 15 microseconds, thousands of times in a large file. The reader and the
+/// writer are idle for less than this between two pieces or two buffers
+/// while a file streams.
 constexpr std::chrono::microseconds kSpinBeforeSleep{300};
 
 /// The hand-overs (pieces asked for, buffers queued) after which a run is

@@ -19,9 +19,10 @@ namespace folio {
 /// The output buffers that take turns, and the thread that writes them. All
 /// are made once, with the converter, so that nothing is allocated while
 /// converting. Only the converter's thread calls its members; the writer
-/// thread shares with it only what the mutex guards. With `spins`, once a
-/// run streams, each thread spins a while before it sleeps to wait for the
-/// other, so that neither has to wake it.
+/// thread shares with it only what is changed under the mutex. With
+/// `spins`, once a run streams, each thread spins a while before it sleeps
+/// to wait for the other, looking at the counts of queued and free buffers
+/// without the mutex, so that neither has to wake it.
 class WriterThread {
   public:
     /// Starts the thread; where it cannot be started, started() is false
