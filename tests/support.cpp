@@ -51,7 +51,7 @@ class Gather : public FindingObserver {
 
 Conversion convert(std::string_view input, const ConvertSetup& setup) {
     Conversion c;
-    Converter converter(setup.writing, setup.reading, setup.waiting);
+    Converter converter(setup.writing, setup.reading);
     MemorySource source(input, setup.readFails);
     MemorySink sink(c.output, setup.outputCapacity);
     std::FILE* warnings = std::tmpfile();

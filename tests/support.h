@@ -48,7 +48,6 @@ struct ConvertSetup {
     bool watchLines = true;              ///< the observer looks at the lines, as folio-check's does
     Converter::Writing writing = Converter::kDefaultWriting;
     Converter::Reading reading = Converter::kDefaultReading;
-    Converter::Waiting waiting = Converter::kDefaultWaiting;
 };
 
 /// Converts `input` as the file "in.txt", without the summary.
