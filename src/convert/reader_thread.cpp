@@ -10,6 +10,8 @@ ReaderThread::ReaderThread(bool spins) : buffer_(new ReadAheadBuffer[1]), spins_
 
 ReaderThread::~ReaderThread() { stop_worker(thread_, mutex_, work_, stop_); }
 
+bool ReaderThread::streaming() const { return spins_ && asks_ > kHandOversBeforeSpinning; }
+
 void ReaderThread::begin(ByteSource& source) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -17,19 +19,13 @@ void ReaderThread::begin(ByteSource& source) {
         asked_ = buffer_[0];
         ready_ = false;
         asks_ = 1;
-        streaming_ = false;
     }
     work_.notify_one();
 }
 
 ReaderThread::Piece ReaderThread::take() {
     std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
-    if (streaming_) {
-        spin_until([this] { return ready_.load(std::memory_order_acquire); });
-        lock_spinning(lock);
-    } else {
-        lock.lock();
-    }
+    lock_when(lock, streaming(), [this] { return ready_.load(std::memory_order_acquire); });
     done_.wait(lock, [this] { return ready_.load(); });
     ready_ = false;
     return piece_;
@@ -40,7 +36,6 @@ void ReaderThread::read_into(unsigned char* buffer) {
         std::lock_guard<std::mutex> lock(mutex_);
         asked_ = buffer;
         ++asks_;
-        streaming_ = spins_ && asks_ > kHandOversBeforeSpinning;
     }
     work_.notify_one();
 }
@@ -50,7 +45,7 @@ void ReaderThread::stop() {
     done_.wait(lock, [this] { return asked_.load() == nullptr; });
     ready_ = false;
     source_ = nullptr;
-    streaming_ = false;
+    asks_ = 0;
 }
 
 void ReaderThread::read_asked() {
@@ -59,13 +54,12 @@ void ReaderThread::read_asked() {
     // input has ended and no piece is asked for soon.
     bool filled = false;
     for (;;) {
-        if (streaming_ && filled && asked_.load() == nullptr && !stop_) {
+        if (streaming() && filled && asked_.load() == nullptr && !stop_) {
             lock.unlock();
-            spin_until([this] {
+            lock_when(lock, true, [this] {
                 return asked_.load(std::memory_order_acquire) != nullptr ||
                        stop_.load(std::memory_order_relaxed);
             });
-            lock_spinning(lock);
         }
         work_.wait(lock, [this] { return asked_.load() != nullptr || stop_; });
         if (stop_) {

@@ -57,10 +57,11 @@ class ReaderThread {
 
   private:
     void read_asked();
+    /// Whether the run streams, so that both threads spin before they sleep.
+    bool streaming() const;
 
     std::unique_ptr<ReadAheadBuffer[]> buffer_;  ///< one, the reader's own
     const bool spins_;
-    int asks_ = 0;  ///< the pieces the run has asked for; the converter's thread's own
     std::mutex mutex_;
     std::condition_variable work_;  ///< a piece was asked for, or the thread is to stop
     std::condition_variable done_;  ///< the piece asked for is read
@@ -70,7 +71,7 @@ class ReaderThread {
     /// The buffer a piece is read into, until it is read.
     std::atomic<unsigned char*> asked_{nullptr};
     std::atomic<bool> ready_{false};  ///< a piece is read and not yet taken
-    bool streaming_ = false;          ///< both threads spin before they sleep
+    int asks_ = 0;                    ///< the pieces the run has asked for; 0 once it stops
     Piece piece_ = {};
     std::atomic<bool> stop_{false};
     std::thread thread_;  ///< last, so that it starts with everything above made

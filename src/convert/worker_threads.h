@@ -47,9 +47,7 @@ inline void spin_pause() {
 #endif
 }
 
-/// Spins until `ready()` holds or kSpinBeforeSleep has passed. `ready` looks
-/// at atomics alone; the caller then takes the mutex and waits as it would
-/// have, so a spin that ends early only costs the wait it hoped to spare.
+/// Spins until `ready()` holds or kSpinBeforeSleep has passed.
 template <typename Ready>
 void spin_until(Ready ready) {
     const auto deadline = std::chrono::steady_clock::now() + kSpinBeforeSleep;
@@ -66,15 +64,23 @@ void spin_until(Ready ready) {
     }
 }
 
-/// Takes the mutex of `lock` after a spin: the other side holds it only for
-/// the moment of a hand-over, and a thread that sleeps on it must be woken
-/// by the one that lets it go.
-inline void lock_spinning(std::unique_lock<std::mutex>& lock) {
-    for (int i = 0; i < 1000; ++i) {
-        if (lock.try_lock()) {
-            return;
+/// Takes the mutex of `lock`, which the caller does not hold. With `spins`,
+/// first spins until `ready()`, which looks at atomics alone, holds or the
+/// spin gives up, then spins a while on the mutex itself: the other side
+/// holds it only for the moment of a hand-over, and a thread that sleeps on
+/// it must be woken by the one that lets it go. The caller then waits as it
+/// would have, so a spin that gives up only costs the wait it hoped to
+/// spare.
+template <typename Ready>
+void lock_when(std::unique_lock<std::mutex>& lock, bool spins, Ready ready) {
+    if (spins) {
+        spin_until(ready);
+        for (int i = 0; i < 1000; ++i) {
+            if (lock.try_lock()) {
+                return;
+            }
+            spin_pause();
         }
-        spin_pause();
     }
     lock.lock();
 }

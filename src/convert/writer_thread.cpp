@@ -13,6 +13,8 @@ WriterThread::WriterThread(bool spins) : buffers_(new OutputBuffer[kBuffers]), s
 
 WriterThread::~WriterThread() { stop_worker(thread_, mutex_, work_, stop_); }
 
+bool WriterThread::streaming() const { return spins_ && handOvers_ > kHandOversBeforeSpinning; }
+
 unsigned char* WriterThread::begin(ByteSink& sink) {
     std::lock_guard<std::mutex> lock(mutex_);
     sink_ = &sink;
@@ -20,7 +22,6 @@ unsigned char* WriterThread::begin(ByteSink& sink) {
     failedMark_ = 0;
     failedLast_ = false;
     handOvers_ = 0;
-    streaming_ = false;
     return free_[--freeCount_];
 }
 
@@ -29,23 +30,17 @@ WriterThread::Next WriterThread::hand_over(unsigned char* buffer, size_t size, i
     queue_[(first_ + queued_) % kBuffers] = Queued{buffer, size, mark, false};
     ++queued_;
     ++handOvers_;
-    streaming_ = spins_ && handOvers_ > kHandOversBeforeSpinning;
     // Woken with the mutex free, so that the writer does not wait for it.
     lock.unlock();
     work_.notify_one();
-    if (streaming_) {
-        spin_until([this] { return freeCount_.load(std::memory_order_acquire) > 0; });
-        lock_spinning(lock);
-    } else {
-        lock.lock();
-    }
+    lock_when(lock, streaming(), [this] { return freeCount_.load(std::memory_order_acquire) > 0; });
     done_.wait(lock, [this] { return freeCount_ > 0; });
     return Next{free_[--freeCount_], failed_};
 }
 
 bool WriterThread::finish(unsigned char* buffer, size_t size, int64_t mark) {
     std::unique_lock<std::mutex> lock(mutex_);
-    streaming_ = false;
+    handOvers_ = 0;
     if (idle() && !failed_) {
         // The thread waits for work and touches neither the sink nor the
         // buffer until it is handed some.
@@ -77,7 +72,7 @@ void WriterThread::give_back(unsigned char* buffer) {
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return idle(); });
     free_[freeCount_++] = buffer;
-    streaming_ = false;
+    handOvers_ = 0;
 }
 
 int64_t WriterThread::failed_mark() {
@@ -93,13 +88,12 @@ bool WriterThread::failed_before_last() {
 void WriterThread::write_queued() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        if (streaming_ && queued_ == 0 && !stop_) {
+        if (streaming() && queued_ == 0 && !stop_) {
             lock.unlock();
-            spin_until([this] {
+            lock_when(lock, true, [this] {
                 return queued_.load(std::memory_order_acquire) > 0 ||
                        stop_.load(std::memory_order_relaxed);
             });
-            lock_spinning(lock);
         }
         work_.wait(lock, [this] { return queued_ > 0 || stop_; });
         if (queued_ == 0) {

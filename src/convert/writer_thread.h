@@ -81,10 +81,11 @@ class WriterThread {
 
     void write_queued();
     bool idle() const { return queued_ == 0 && !writing_; }
+    /// Whether the run streams, so that both threads spin before they sleep.
+    bool streaming() const;
 
     std::unique_ptr<OutputBuffer[]> buffers_;
     const bool spins_;
-    int handOvers_ = 0;  ///< the run's buffers queued so far; the converter's thread's own
     std::mutex mutex_;
     std::condition_variable work_;  ///< a buffer was queued, or the thread is to stop
     std::condition_variable done_;  ///< a buffer came back
@@ -96,7 +97,7 @@ class WriterThread {
     bool writing_ = false;
     unsigned char* free_[kBuffers] = {};
     std::atomic<int> freeCount_{0};
-    bool streaming_ = false;  ///< both threads spin before they sleep
+    int handOvers_ = 0;  ///< the run's buffers queued so far; 0 again once its last is
     ByteSink* sink_ = nullptr;
     bool failed_ = false;
     int64_t failedMark_ = 0;
